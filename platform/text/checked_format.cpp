@@ -1,5 +1,6 @@
 #include "platform/text/checked_format.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "platform/log.h"
@@ -175,7 +176,8 @@ const char* KindName(const FormatArg& arg) {
 
 }  // namespace
 
-CheckedFormatResult TryCheckedFormat(std::wstring_view format, std::span<const FormatArg> args) {
+CheckedFormatResult TryCheckedFormat(std::wstring_view format, std::span<const FormatArg> args,
+                                     const FormatOptions& options) {
   CheckedFormatResult result;
   std::wstring out;
   std::size_t next = 0;
@@ -205,7 +207,14 @@ CheckedFormatResult TryCheckedFormat(std::wstring_view format, std::span<const F
     if (IsIntegerConversion(spec.conversion) && std::holds_alternative<std::int64_t>(arg)) {
       out += FormatInteger(spec, std::get<std::int64_t>(arg));
     } else if (IsRealConversion(spec.conversion) && std::holds_alternative<double>(arg)) {
-      out += FormatReal(spec, std::get<double>(arg));
+      const double value = std::get<double>(arg);
+      if (std::isnan(value) && !options.notANumber.empty()) {
+        Spec asText = spec;
+        asText.precision = -1;
+        out += FormatText(asText, options.notANumber);
+      } else {
+        out += FormatReal(spec, value);
+      }
     } else if (IsTextConversion(spec.conversion) && std::holds_alternative<std::wstring>(arg)) {
       out += FormatText(spec, std::get<std::wstring>(arg));
     } else {
@@ -220,16 +229,17 @@ CheckedFormatResult TryCheckedFormat(std::wstring_view format, std::span<const F
   return result;
 }
 
-std::wstring CheckedFormat(std::wstring_view format, std::span<const FormatArg> args) {
-  CheckedFormatResult result = TryCheckedFormat(format, args);
+std::wstring CheckedFormat(std::wstring_view format, std::span<const FormatArg> args, const FormatOptions& options) {
+  CheckedFormatResult result = TryCheckedFormat(format, args, options);
   if (!result.formatted) {
     PLATFORM_LOG_WARN("CheckedFormat: format \"" << Narrow(format) << "\" shown as plain text: " << result.rejection);
   }
   return std::move(result.text);
 }
 
-std::wstring CheckedFormat(std::wstring_view format, std::initializer_list<FormatArg> args) {
-  return CheckedFormat(format, std::span<const FormatArg>(args.begin(), args.size()));
+std::wstring CheckedFormat(std::wstring_view format, std::initializer_list<FormatArg> args,
+                           const FormatOptions& options) {
+  return CheckedFormat(format, std::span<const FormatArg>(args.begin(), args.size()), options);
 }
 
 }  // namespace platform::text

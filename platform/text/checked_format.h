@@ -46,11 +46,21 @@ struct CheckedFormatResult {
   std::string rejection;   // why the format was refused (empty when formatted)
 };
 
+// How some values are spelled where printf's own spelling is not wanted.
+struct FormatOptions {
+  // The text a real conversion gives for a value that is not a number
+  // (width and flags still pad it); empty: printf's own ("nan").
+  std::wstring notANumber;
+};
+
 // Formats without logging; the caller decides what to do with a refusal.
-CheckedFormatResult TryCheckedFormat(std::wstring_view format, std::span<const FormatArg> args);
+CheckedFormatResult TryCheckedFormat(std::wstring_view format, std::span<const FormatArg> args,
+                                     const FormatOptions& options = {});
 
 // Formats, or answers the format as written and logs the refusal at WARN.
-std::wstring CheckedFormat(std::wstring_view format, std::span<const FormatArg> args);
-std::wstring CheckedFormat(std::wstring_view format, std::initializer_list<FormatArg> args);
+std::wstring CheckedFormat(std::wstring_view format, std::span<const FormatArg> args,
+                           const FormatOptions& options = {});
+std::wstring CheckedFormat(std::wstring_view format, std::initializer_list<FormatArg> args,
+                           const FormatOptions& options = {});
 
 }  // namespace platform::text

@@ -1,9 +1,6 @@
 #include "device/methods/thermocouple/ThermocoupleSteps.h"
 
-#include <cmath>
 #include <stdexcept>
-#include <variant>
-#include <vector>
 
 #include "CoreLib/DtmLib/Gui/DtmMethodWizard.h"
 #include "CoreLib/DtmLib/Log.h"
@@ -22,26 +19,8 @@ bool IsThermocouple(LONG type) {
 
 std::wstring ComposeText(CVarnPDtmMethodPage& page, const std::wstring& key,
                          std::initializer_list<platform::text::FormatArg> args) {
-  // A value the device reports as no number is "NaN", as every other message
-  // spells it, not the runtime's "nan": its conversion takes the text instead.
-  std::wstring format = page.GetLocalizedString(key);
-  std::vector<platform::text::FormatArg> values(args);
-  std::size_t at = 0;
-  for (platform::text::FormatArg& value : values) {
-    at = format.find(L'%', at);
-    while (at != std::wstring::npos && at + 1 < format.size() && format[at + 1] == L'%') at = format.find(L'%', at + 2);
-    if (at == std::wstring::npos) break;
-    const std::size_t letter = format.find_first_not_of(L"0123456789.-+# lh", at + 1);
-    if (letter == std::wstring::npos) break;
-    if (const double* number = std::get_if<double>(&value); number != nullptr && std::isnan(*number)) {
-      format.replace(at, letter + 1 - at, L"%s");
-      value = std::wstring(L"NaN");
-      at += 2;
-    } else {
-      at = letter + 1;
-    }
-  }
-  return platform::text::CheckedFormat(format, values);
+  // A value the device reports as no number is "NaN", as every other message spells it.
+  return platform::text::CheckedFormat(page.GetLocalizedString(key), args, {.notANumber = L"NaN"});
 }
 
 Choice ReadChoice(CVarnPDtmMethodPage& page, LONG& value) {

@@ -17,6 +17,7 @@ namespace {
 
 using platform::text::CheckedFormat;
 using platform::text::FormatArg;
+using platform::text::FormatOptions;
 using platform::text::TryCheckedFormat;
 
 struct Case {
@@ -90,6 +91,21 @@ TEST(CheckedFormatTest, SpecialRealsAndLargeValuesStayBounded) {
   const std::wstring wide = CheckedFormat(L"%512.512f", {std::numeric_limits<double>::max()});
   EXPECT_EQ(wide.size(), 309u + 1u + 512u);
   EXPECT_EQ(wide.substr(0, 3), L"179");
+}
+
+// A caller may spell a real that is no number its own way; the field's
+// width and flags still pad it, its precision does not cut it, and every
+// other value is formatted as printf formats it.
+TEST(CheckedFormatTest, ANotANumberSpellingReplacesOnlyTheRealThatIsNoNumber) {
+  const FormatOptions options{.notANumber = L"NaN"};
+  EXPECT_EQ(CheckedFormat(L"R: %.2f ohms", {std::nan("")}, options), L"R: NaN ohms");
+  EXPECT_EQ(CheckedFormat(L"%.2f and %.2f", {1.5, -std::nan("")}, options), L"1.50 and NaN");
+  EXPECT_EQ(CheckedFormat(L"[%6.1f|%-5e]", {std::nan(""), std::nan("")}, options), L"[   NaN|NaN  ]");
+  EXPECT_EQ(CheckedFormat(L"%.1f", {std::numeric_limits<double>::infinity()}, options), L"inf");
+  // Without the option, printf's own spelling.
+  EXPECT_NE(CheckedFormat(L"%.2f", {std::nan("")}).find(L"nan"), std::wstring::npos);
+  // A format refused stays refused.
+  EXPECT_EQ(CheckedFormat(L"%d", {std::nan("")}, options), L"%d");
 }
 
 // The WARN lines of the platform logger while it lives.
