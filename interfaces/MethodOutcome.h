@@ -86,6 +86,14 @@ struct MethodOutcome {
   // wrote there, in the order met.
   std::vector<std::wstring> notReached;
 
+  // The failed items but those not taken back: a value not taken back is
+  // named once, as such (its put-back write failed as well).
+  std::vector<std::wstring> RefusedItems() const {
+    std::vector<std::wstring> refused;
+    for (const std::wstring& item : failedItems)
+      if (std::find(notTakenBack.begin(), notTakenBack.end(), item) == notTakenBack.end()) refused.push_back(item);
+    return refused;
+  }
   // It shows the page that ends it, or closed itself.
   bool AtEnd() const { return end >= MethodEnd::kComplete; }
   // On its way out: cancelled, stopped, or running its abort steps.

@@ -216,11 +216,7 @@ std::string OutcomeFailure(const MethodOutcome& outcome,
                            const std::function<std::wstring(const std::wstring&)>& label) {
   if (!outcome.FailsCommand()) return {};
   std::vector<std::string> parts;
-  // A value not taken back is named once, as such (its put-back write failed as well).
-  std::vector<std::wstring> failed;
-  for (const std::wstring& item : outcome.failedItems)
-    if (std::find(outcome.notTakenBack.begin(), outcome.notTakenBack.end(), item) == outcome.notTakenBack.end())
-      failed.push_back(item);
+  const std::vector<std::wstring> failed = outcome.RefusedItems();
   const bool stopped = outcome.Stopped();
   if (!failed.empty()) {
     parts.push_back((stopped ? "it stopped: the device refused or did not answer " : "the device refused or did not answer ") +

@@ -359,11 +359,7 @@ MethodEnd DtmMethodWizard::CurrentEnd() const {
   // A stop says it all, whatever came after it (a Cancel on the page that said it).
   if (_Course.stopped) return MethodEnd::kStopped;
   // A value not taken back whose put-back write failed counts as not taken back only.
-  const bool accessFailed = std::any_of(_Outcome.failedItems.begin(), _Outcome.failedItems.end(),
-                                        [this](const std::wstring& item) {
-                                          return std::find(_Outcome.notTakenBack.begin(), _Outcome.notTakenBack.end(),
-                                                           item) == _Outcome.notTakenBack.end();
-                                        });
+  const bool accessFailed = !_Outcome.RefusedItems().empty();
   // A block that never reached the mode written is a change that did not take effect.
   const bool incomplete = _Course.incomplete || !_Outcome.notReached.empty();
   if (_Course.cancelled) {
