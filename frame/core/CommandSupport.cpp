@@ -179,6 +179,13 @@ std::vector<std::string> With(std::vector<std::string> list, std::initializer_li
 }
 
 bool RegistryStoreIsAFile(std::ostream& err) {
+  // Another user's store, or none at all (no home folder), comes first.
+  if (const std::string refusal = platform::registry::StoreRefusal(); !refusal.empty()) {
+    const std::filesystem::path store = platform::registry::StorePath();
+    err << "dtmframe: the registry store " << (store.empty() ? std::string() : store.string() + " ")
+        << "is not used, nothing was read from it or written to it: " << refusal << "\n";
+    return false;
+  }
   const std::string kind = platform::registry::StoreIsNotAFile();
   if (kind.empty()) return true;
   err << "dtmframe: the registry store " << platform::registry::StorePath().string() << " is " << kind

@@ -102,8 +102,10 @@ bool OutputIsTerminal();
 // (beside the file the project's links lead to).
 std::filesystem::path SimulatorStatePath(const std::filesystem::path& project);
 
-// False, saying so on `err`, when the registry store's path names a folder,
-// FIFO or device: such a store is never read, written or moved aside.
+// False, saying so on `err`, when the registry store is not used (there is
+// no per-user folder for it, or another user could have chosen what it
+// says: platform::registry::StoreRefusal) or its path names a folder, FIFO
+// or device: such a store is never read, written or moved aside.
 bool RegistryStoreIsAFile(std::ostream& err);
 // The frame's options from the registered settings and the command line.
 bool FrameOptionsFrom(const Arguments& a, FrameOptions* options, std::ostream& err);

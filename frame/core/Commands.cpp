@@ -110,8 +110,8 @@ int Register(const std::vector<std::string>& args, std::ostream& out, std::ostre
 
   com::ScopedCoInit coInit;
   const ConsolePlatformLinesHeldBack heldBack;
-  out << "Registry store: " << platform::registry::StorePath().string() << "\n";
   if (!RegistryStoreIsAFile(err)) return kFailed;
+  out << "Registry store: " << platform::registry::StorePath().string() << "\n";
   // A store its user made read-only, or one in a folder that cannot be
   // written, is not written: said once, before any library is registered.
   if (const std::string refusal = platform::registry::StoreWriteRefusal(); !refusal.empty()) {

@@ -89,6 +89,11 @@ mode_t SharedBits(const std::filesystem::path& folder) {
 // admits (its group and other bits, and its sticky bit), so that every user of
 // a shared store shares its names. False with the reason in `why`.
 bool MakeFolder(const std::filesystem::path& folder, std::string* why) {
+  // A store that is not used has no named objects beside it either.
+  if (const std::string refusal = platform::registry::StoreRefusal(); !refusal.empty()) {
+    *why = "cannot create " + folder.string() + ": the registry store is not used: " + refusal;
+    return false;
+  }
   std::error_code error;
   struct stat st {};
   if (::stat(folder.c_str(), &st) == 0) {
@@ -96,7 +101,9 @@ bool MakeFolder(const std::filesystem::path& folder, std::string* why) {
     *why = "cannot create " + folder.string() + ": it is in the way, and is no folder";
     return false;
   }
-  std::filesystem::create_directories(folder.parent_path(), error);
+  // A store named without a folder is in the current one.
+  const std::filesystem::path parent = folder.has_parent_path() ? folder.parent_path() : std::filesystem::path(".");
+  std::filesystem::create_directories(parent, error);
   if (error) {
     *why = "cannot create " + folder.string() + ": " + error.message();
     return false;
@@ -107,7 +114,7 @@ bool MakeFolder(const std::filesystem::path& folder, std::string* why) {
     *why = "cannot create " + folder.string() + ": " + std::strerror(code);
     return false;
   }
-  const mode_t shared = SharedBits(folder.parent_path());
+  const mode_t shared = SharedBits(parent);
   if (shared != 0) (void)::chmod(folder.c_str(), 0700 | shared);
   return true;
 }

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <pthread.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -378,6 +379,104 @@ std::vector<std::string> Parse(std::string_view text, Node (&roots)[kRootCount])
 }
 
 // ---------------------------------------------------------------------------
+// The per-user store's safety
+//
+// Without DTM_REGISTRY the store is the user's own, in the user's own
+// folder: the store names the libraries the programs load, so a store that
+// another user could have put there, or could change, is not used at all.
+// A store named by DTM_REGISTRY is the one its user chose, shared with the
+// users its folder admits.
+
+bool StoreIsNamed() {
+  const char* named = std::getenv("DTM_REGISTRY");
+  return named != nullptr && *named != '\0';
+}
+
+// The home folder the system gives this process's user; empty when it gives none.
+std::filesystem::path HomeOfThisUser() {
+  long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
+  struct passwd entry {};
+  struct passwd* found = nullptr;
+  while (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) == ERANGE && buffer.size() < (1u << 20))
+    buffer.resize(buffer.size() * 2);
+  if (found == nullptr || found->pw_dir == nullptr || found->pw_dir[0] != '/') return {};
+  return found->pw_dir;
+}
+
+// The store's path in a message; a store without one (no home folder) by what it is.
+std::string ShownStorePath(const std::filesystem::path& path) {
+  return path.empty() ? std::string("the registry store") : path.string();
+}
+
+std::string ModeText(mode_t mode) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
+  return text;
+}
+
+// Why `path` (`what`: "the file", "its folder", "its lock file") lets another
+// user choose what the store says: it belongs to another user, or others
+// may write it. Empty when it is this user's alone, or is not there.
+std::string OthersHold(const std::string& what, const std::filesystem::path& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return {};
+  if (st.st_uid != ::geteuid()) {
+    return what + " " + path.string() + " belongs to another user (uid " + std::to_string(st.st_uid) +
+           "), who could name in it the libraries the programs load; make it yours or remove it, or name a store "
+           "with DTM_REGISTRY";
+  }
+  if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+    return what + " " + path.string() + " can be written by other users (mode " + ModeText(st.st_mode) +
+           "), who could name in it the libraries the programs load; let its owner alone write it (chmod go-w " +
+           path.string() + "), or name a store with DTM_REGISTRY";
+  }
+  return {};
+}
+
+// Why the per-user store at `path` (StorePath) is not used; empty when it
+// may be, and always for a store DTM_REGISTRY names.
+std::string PerUserStoreRefusal(const std::filesystem::path& path) {
+  if (StoreIsNamed()) return {};
+  if (path.empty()) {
+    return "there is no folder to keep it in: HOME is not set and the system names no home folder for this user "
+           "(uid " +
+           std::to_string(::geteuid()) +
+           "); set HOME or XDG_CONFIG_HOME, or name the store's file with DTM_REGISTRY";
+  }
+  const std::filesystem::path file = files::FinalLinkTarget(path);
+  std::filesystem::path lock = file;
+  lock += ".lock";
+  for (const auto& [what, checked] : {std::pair<const char*, std::filesystem::path>{"its folder", path.parent_path()},
+                                      {"its folder", file.parent_path()},
+                                      {"the file", file},
+                                      {"its lock file", lock}}) {
+    if (std::string why = OthersHold(what, checked); !why.empty()) return why;
+  }
+  return {};
+}
+
+// Makes the folder of the store's file where it is missing. The per-user
+// store's folders are made for this user alone (others could put a store
+// in a folder they may write); a store DTM_REGISTRY names gets the folders
+// the umask gives.
+void MakeStoreFolder(const std::filesystem::path& folder) {
+  if (folder.empty()) return;
+  std::error_code ec;
+  if (StoreIsNamed()) {
+    std::filesystem::create_directories(folder, ec);
+    return;
+  }
+  std::vector<std::filesystem::path> missing;
+  for (std::filesystem::path at = folder; !at.empty() && !std::filesystem::exists(at, ec);
+       at = at.parent_path()) {
+    missing.push_back(at);
+    if (at.parent_path() == at) break;
+  }
+  for (auto it = missing.rbegin(); it != missing.rend(); ++it) (void)::mkdir(it->c_str(), 0700);
+}
+
+// ---------------------------------------------------------------------------
 // The store
 
 struct FileSignature {
@@ -586,7 +685,13 @@ class Store {
   void Sync() {
     const std::filesystem::path& path = CurrentPath();
     const bool samePath = loaded_ && pathLoaded_ == pathGeneration_;
-    if (!lockFile_.IsOpenFor(path)) lockFile_.Open(path);
+    // A store refused is not looked into, and nothing is made beside it.
+    if (!samePath) refusal_ = PerUserStoreRefusal(path);
+    if (!refusal_.empty()) {
+      lockFile_.Close();
+    } else if (!lockFile_.IsOpenFor(path)) {
+      lockFile_.Open(path);
+    }
     const std::optional<std::uint64_t> generation = lockFile_.Generation();
     if (samePath && !writing_ && generation && seenGeneration_ == generation) return;
     if (!samePath || SignatureOf(path) != signature_) Load(path);
@@ -600,6 +705,9 @@ class Store {
   std::uint64_t ChangeCount() const { return changes_; }
   // Whether the file read last could not be parsed. Call with `mu` held, after Sync.
   bool Corrupt() const { return corrupt_; }
+  // Why the store is not used at all (PerUserStoreRefusal); empty when it
+  // is. Call with `mu` held, after Sync.
+  const std::string& Refusal() const { return refusal_; }
   // What the path names when it is no regular file ("a folder", ...); empty
   // otherwise. Call with `mu` held, after Sync.
   const std::string& NotAFile() const { return notAFile_; }
@@ -639,12 +747,19 @@ class Store {
     notAFile_ = files::SpecialFileKind(path_);
     error = notAFile_.empty() ? files::ReplaceRefusal(path_)
                               : "cannot write " + path_.string() + ": it is " + notAFile_ + ", not a file";
+    if (!refusal_.empty()) error = "cannot write " + ShownStorePath(path_) + ": " + refusal_;
+    // A per-user store made now is writable by its user alone, whatever the umask lets others do.
+    const std::filesystem::path file = files::FinalLinkTarget(path_);
+    struct stat before {};
+    const bool madeNow = !StoreIsNamed() && ::stat(file.c_str(), &before) != 0;
     if (!error.empty() || !KeepUnreadableAside(&error) || !files::WriteFileAtomically(path_, text, &error)) {
       PLATFORM_LOG_ERROR("Registry store " << path_.string() << ": " << error);
       lastWriteError_ = error;
       loaded_ = false;
       return ERROR_WRITE_FAULT;
     }
+    if (struct stat made {}; madeNow && ::stat(file.c_str(), &made) == 0 && (made.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+      (void)::chmod(file.c_str(), made.st_mode & 07777 & ~(S_IWGRP | S_IWOTH));
     // The file holds the good lines only now: nothing of it is left out.
     unreadable_ = false;
     corrupt_ = false;
@@ -659,11 +774,17 @@ class Store {
   // (the store then works without it).
   bool LockForWriting() {
     const std::filesystem::path& path = CurrentPath();
-    std::error_code ec;
-    if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
+    // Looked at again for every change: a store refused is neither written
+    // nor has anything made beside it, and a store that was refused and is
+    // not now is read before it is changed.
+    std::string refusal = PerUserStoreRefusal(path);
+    if (refusal != refusal_) loaded_ = false;
+    refusal_ = std::move(refusal);
+    writing_ = true;
+    if (!refusal_.empty()) return false;
+    MakeStoreFolder(path.parent_path());
     // A link retargeted since the lock file was opened: the lock is the one beside the file it leads to now.
     if (!lockFile_.IsOpenFor(path) || lockFile_.File() != files::FinalLinkTarget(path)) lockFile_.Open(path);
-    writing_ = true;
     return lockFile_.Lock();
   }
   void UnlockAfterWriting(bool locked) {
@@ -741,6 +862,13 @@ class Store {
     leftOut_.clear();
     notAFile_.clear();
     corruptCopy_.clear();
+    refusal_ = PerUserStoreRefusal(path);
+    if (!refusal_.empty()) {
+      // Looked at again only when it changes: one message per state of it.
+      signature_ = SignatureOf(path);
+      PLATFORM_LOG_ERROR("Registry store not used (" << ShownStorePath(path) << "): " << refusal_);
+      return;
+    }
     // Without blocking: a FIFO at the path would wait for a writer.
     int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
@@ -880,6 +1008,7 @@ class Store {
   bool corrupt_ = false;     // the file read last had lines that could not be parsed, or could not be read
   std::string leftOut_;      // its malformed lines, left out ("line 7: ..." and how many more), empty when none
   std::string notAFile_;     // what the path names when that is no regular file ("a folder", ...)
+  std::string refusal_;      // why the store is not used at all (PerUserStoreRefusal), empty when it is
   std::filesystem::path corruptCopy_;  // where the file was last kept aside, empty before that
   std::string lastWriteError_;         // why the last failed write failed
   bool writing_ = false;                         // a WriteLock or a batch holds the lock
@@ -962,8 +1091,10 @@ std::filesystem::path StorePath() {
     base = xdg;
   } else if (const char* home = std::getenv("HOME"); home && *home) {
     base = std::filesystem::path(home) / ".config";
+  } else if (const std::filesystem::path own = HomeOfThisUser(); !own.empty()) {
+    base = own / ".config";
   } else {
-    base = std::filesystem::temp_directory_path();
+    return {};
   }
   return base / "dtm" / "registry.ini";
 }
@@ -1253,6 +1384,13 @@ std::string StoreIsNotAFile() {
   return store.NotAFile();
 }
 
+std::string StoreRefusal() {
+  Store& store = Store::Instance();
+  std::lock_guard lock(store.mu);
+  store.Sync();
+  return store.Refusal();
+}
+
 std::string StoreIsUnreadable() {
   Store& store = Store::Instance();
   std::lock_guard lock(store.mu);
@@ -1283,6 +1421,8 @@ std::string LastWriteError() {
 std::string StoreWriteRefusal() {
   static constexpr char kElsewhere[] = "; name a store in another folder with DTM_REGISTRY";
   const std::filesystem::path path = StorePath();
+  if (std::string refusal = PerUserStoreRefusal(path); !refusal.empty())
+    return "cannot write " + ShownStorePath(path) + ": " + refusal;
   // What the path names: a folder, FIFO, ... or a read-only file.
   if (std::string refusal = files::ReplaceRefusal(path); !refusal.empty()) return refusal;
   // The folder the file goes into (made when it is missing): the nearest

@@ -2,7 +2,13 @@
 // HKEY_CLASSES_ROOT and HKEY_CURRENT_USER, kept in one UTF-8 text file.
 //
 // The file is named by the environment variable DTM_REGISTRY; without it the
-// store is $XDG_CONFIG_HOME/dtm/registry.ini (or ~/.config/dtm/registry.ini).
+// store is the user's own: $XDG_CONFIG_HOME/dtm/registry.ini, or
+// ~/.config/dtm/registry.ini under $HOME, or else under the home folder the
+// system gives the user (none: there is no store, StoreRefusal says so). The
+// store names the libraries the programs load, so the user's own store is not
+// used at all (nothing read, written or made beside it) where another user
+// owns the file, its folder or its lock file, or others may write one of them;
+// the folders it makes are the user's alone, and so is a store file it makes.
 // The variable is read at every call, so a test can point the store at a file
 // of its own; the path is worked out again only when it has changed.
 //
@@ -126,8 +132,16 @@ namespace platform::registry {
 // settings of some kilobytes; a file far larger is no store of this system.
 inline constexpr std::uintmax_t kMaxStoreBytes = std::uintmax_t{16} << 20;
 
-// The file the store uses now (DTM_REGISTRY or the per-user default).
+// The file the store uses now (DTM_REGISTRY or the per-user default); empty
+// when there is no per-user folder to keep it in.
 std::filesystem::path StorePath();
+
+// Why the store is not used at all, in words a user can act on ("there is
+// no folder to keep it in: HOME is not set ...; set HOME or XDG_CONFIG_HOME,
+// or name the store's file with DTM_REGISTRY", "its folder F can be written
+// by other users (mode 0777), ..."): the store is then empty and every change
+// fails. Empty when it is used, and always for a store DTM_REGISTRY names.
+std::string StoreRefusal();
 
 // A number that rises whenever the store may have changed since it was last
 // taken: a change written by this process, the file changed by another

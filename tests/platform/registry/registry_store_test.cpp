@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <fstream>
 #include <functional>
@@ -15,6 +17,7 @@
 #include <thread>
 
 #include "platform/files/atomic_file.h"
+#include "platform/win/named_lock.h"
 
 #include "tests/platform/registry/registry_fixture.h"
 
@@ -772,3 +775,273 @@ TEST_F(RegistryStore, DefaultFileIsPerUserUnderTheConfigurationFolder) {
 }
 
 }  // namespace
+
+namespace {
+
+// The variables that name the store, as they were, put back at the end.
+class StoreVariables {
+ public:
+  StoreVariables() {
+    for (std::size_t i = 0; i < kNames.size(); ++i)
+      if (const char* value = std::getenv(kNames[i])) saved_[i] = value;
+  }
+  ~StoreVariables() {
+    for (std::size_t i = 0; i < kNames.size(); ++i) {
+      if (saved_[i]) {
+        ::setenv(kNames[i], saved_[i]->c_str(), 1);
+      } else {
+        ::unsetenv(kNames[i]);
+      }
+    }
+  }
+  StoreVariables(const StoreVariables&) = delete;
+  StoreVariables& operator=(const StoreVariables&) = delete;
+  // The per-user store under `configFolder` (XDG_CONFIG_HOME).
+  static void UseConfigFolder(const fs::path& configFolder) {
+    ::unsetenv("DTM_REGISTRY");
+    ::setenv("XDG_CONFIG_HOME", configFolder.c_str(), 1);
+  }
+
+ private:
+  static constexpr std::array<const char*, 3> kNames = {"DTM_REGISTRY", "XDG_CONFIG_HOME", "HOME"};
+  std::optional<std::string> saved_[3];
+};
+
+unsigned ModeOf(const fs::path& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? static_cast<unsigned>(st.st_mode & 07777) : 0;
+}
+
+// A store that names the library to load for a class, as another user would plant it.
+constexpr char kPlantedStore[] = "[HKEY_CLASSES_ROOT\\CLSID\\{5EED0000-0000-4000-8000-000000000001}\\InprocServer32]\n"
+                                 "@=sz:\"/tmp/planted.so\"\n";
+constexpr wchar_t kPlantedKey[] = L"CLSID\\{5EED0000-0000-4000-8000-000000000001}\\InprocServer32";
+
+// A user id the system has no account of; nothing when every one tried has one.
+std::optional<uid_t> UserWithoutAccount() {
+  for (uid_t uid = 47000; uid < 47100; ++uid)
+    if (::getpwuid(uid) == nullptr) return uid;
+  return std::nullopt;
+}
+
+}  // namespace
+
+// Without DTM_REGISTRY the store is the user's own: under XDG_CONFIG_HOME,
+// else HOME, else the home folder the system gives the user - never in a
+// folder every user shares. A user the system gives no home has no store:
+// nothing is read or made anywhere, and the refusal names the variables to set.
+TEST_F(RegistryStore, ThePerUserStoreIsUnderTheUsersOwnFolderOrThereIsNone) {
+  StoreVariables variables;
+  const struct passwd* account = ::getpwuid(::geteuid());
+  ASSERT_NE(account, nullptr);
+  const fs::path home = account->pw_dir;
+  struct Case {
+    const char* label;
+    const char* xdg;   // null: unset
+    const char* home;  // null: unset
+    fs::path store;
+  };
+  const std::string xdg = (folder_ / "xdg").string();
+  const std::string homeVariable = (folder_ / "home").string();
+  const Case cases[] = {
+      {"XDG_CONFIG_HOME", xdg.c_str(), homeVariable.c_str(), folder_ / "xdg" / "dtm" / "registry.ini"},
+      {"HOME", nullptr, homeVariable.c_str(), folder_ / "home" / ".config" / "dtm" / "registry.ini"},
+      {"both empty", "", "", home / ".config" / "dtm" / "registry.ini"},
+      {"neither set", nullptr, nullptr, home / ".config" / "dtm" / "registry.ini"},
+  };
+  ::unsetenv("DTM_REGISTRY");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    c.xdg ? ::setenv("XDG_CONFIG_HOME", c.xdg, 1) : ::unsetenv("XDG_CONFIG_HOME");
+    c.home ? ::setenv("HOME", c.home, 1) : ::unsetenv("HOME");
+    EXPECT_EQ(reg::StorePath(), c.store);
+  }
+
+  // A user without an account, in a child process of that user.
+  const std::optional<uid_t> stranger = UserWithoutAccount();
+  if (::geteuid() != 0 || !stranger) GTEST_SKIP() << "needs root and a user id without an account";
+  ::unsetenv("XDG_CONFIG_HOME");
+  ::unsetenv("HOME");
+  int pipe[2];
+  ASSERT_EQ(::pipe(pipe), 0);
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::close(pipe[0]);
+    std::string answer = "cannot become another user";
+    if (::setgid(*stranger) == 0 && ::setuid(*stranger) == 0) {
+      answer = reg::StorePath().string() + "|" + reg::StoreRefusal() + "|" +
+               std::to_string(reg::SetString(HKEY_CURRENT_USER, L"K", L"V", L"x")) + "|" +
+               (reg::GetString(HKEY_CURRENT_USER, L"K", L"V") ? "kept" : "not kept");
+    }
+    const ssize_t written = ::write(pipe[1], answer.data(), answer.size());
+    ::_exit(written == static_cast<ssize_t>(answer.size()) ? 0 : 1);
+  }
+  ::close(pipe[1]);
+  std::string answer;
+  char buffer[1024];
+  for (ssize_t n; (n = ::read(pipe[0], buffer, sizeof buffer)) > 0;) answer.append(buffer, static_cast<std::size_t>(n));
+  ::close(pipe[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  const std::string refusal = "there is no folder to keep it in: HOME is not set and the system names no home folder "
+                              "for this user (uid " +
+                              std::to_string(*stranger) +
+                              "); set HOME or XDG_CONFIG_HOME, or name the store's file with DTM_REGISTRY";
+  EXPECT_EQ(answer, "|" + refusal + "|" + std::to_string(ERROR_WRITE_FAULT) + "|not kept");
+}
+
+// The user's own store is not used where another user could have chosen
+// what it says (the libraries the programs load): another user owns the
+// file, its folder or its lock file, or others may write one of them. It is
+// then neither read nor written, and nothing is made beside it. A store the
+// user names with DTM_REGISTRY is shared as its folder admits.
+TEST_F(RegistryStore, TheUsersOwnStoreIsRefusedWhereAnotherUserCouldChooseWhatItSays) {
+  StoreVariables variables;
+  const bool root = ::geteuid() == 0;
+  struct Case {
+    const char* label;
+    std::function<void(const fs::path& dtm)> spoil;  // `dtm`: the store's folder, holding the planted store
+    std::function<std::string(const fs::path& dtm)> said;
+    bool needsRoot;  // the spoiling takes chown
+    bool planted = true;
+  };
+  const auto store = [](const fs::path& dtm) { return dtm / "registry.ini"; };
+  const auto lock = [](const fs::path& dtm) { return dtm / "registry.ini.lock"; };
+  const Case cases[] = {
+      {"its folder written by all", [](const fs::path& dtm) { fs::permissions(dtm, fs::perms(0777)); },
+       [](const fs::path& dtm) { return "its folder " + dtm.string() + " can be written by other users (mode 0777)"; },
+       false},
+      {"its folder written by its group", [](const fs::path& dtm) { fs::permissions(dtm, fs::perms(0770)); },
+       [](const fs::path& dtm) { return "its folder " + dtm.string() + " can be written by other users (mode 0770)"; },
+       false},
+      {"its folder written by all, sticky", [](const fs::path& dtm) { ::chmod(dtm.c_str(), 01777); },
+       [](const fs::path& dtm) { return "its folder " + dtm.string() + " can be written by other users (mode 1777)"; },
+       false},
+      {"no store yet in a folder written by all", [](const fs::path& dtm) {
+         fs::remove(dtm / "registry.ini");
+         fs::permissions(dtm, fs::perms(0777));
+       },
+       [](const fs::path& dtm) { return "its folder " + dtm.string() + " can be written by other users (mode 0777)"; },
+       false, false},
+      {"the file written by its group", [&](const fs::path& dtm) { fs::permissions(store(dtm), fs::perms(0664)); },
+       [&](const fs::path& dtm) {
+         return "the file " + store(dtm).string() + " can be written by other users (mode 0664)";
+       },
+       false},
+      {"its lock file written by all",
+       [&](const fs::path& dtm) {
+         WriteFile(lock(dtm), std::string(8, '\0'));
+         fs::permissions(lock(dtm), fs::perms(0666));
+       },
+       [&](const fs::path& dtm) {
+         return "its lock file " + lock(dtm).string() + " can be written by other users (mode 0666)";
+       },
+       false},
+      {"a link to a file in a folder written by all",
+       [&](const fs::path& dtm) {
+         const fs::path shared = dtm.parent_path() / "shared";
+         fs::create_directories(shared);
+         fs::rename(store(dtm), shared / "registry.ini");
+         fs::create_symlink(shared / "registry.ini", store(dtm));
+         fs::permissions(shared, fs::perms(0777));
+       },
+       [](const fs::path& dtm) {
+         return "its folder " + (dtm.parent_path() / "shared").string() + " can be written by other users (mode 0777)";
+       },
+       false},
+      {"the file another user's", [&](const fs::path& dtm) { ASSERT_EQ(::chown(store(dtm).c_str(), 65534, 65534), 0); },
+       [&](const fs::path& dtm) { return "the file " + store(dtm).string() + " belongs to another user (uid 65534)"; },
+       true},
+      {"its folder another user's", [](const fs::path& dtm) { ASSERT_EQ(::chown(dtm.c_str(), 65534, 65534), 0); },
+       [](const fs::path& dtm) { return "its folder " + dtm.string() + " belongs to another user (uid 65534)"; },
+       true},
+      {"its lock file another user's",
+       [&](const fs::path& dtm) {
+         WriteFile(lock(dtm), std::string(8, '\0'));
+         ASSERT_EQ(::chown(lock(dtm).c_str(), 65534, 65534), 0);
+       },
+       [&](const fs::path& dtm) {
+         return "its lock file " + lock(dtm).string() + " belongs to another user (uid 65534)";
+       },
+       true},
+  };
+  int round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    if (c.needsRoot && !root) continue;
+    const fs::path config = folder_ / ("config" + std::to_string(++round));
+    const fs::path dtm = config / "dtm";
+    fs::create_directories(dtm);
+    fs::permissions(config, fs::perms(0700));
+    fs::permissions(dtm, fs::perms(0700));
+    WriteFile(store(dtm), kPlantedStore);
+    fs::permissions(store(dtm), fs::perms(0644));
+    c.spoil(dtm);
+    const std::string before = ReadFile(fs::canonical(dtm) / "registry.ini");
+    const bool lockWasThere = fs::exists(lock(dtm));
+    StoreVariables::UseConfigFolder(config);
+    ASSERT_EQ(reg::StorePath(), store(dtm));
+
+    const std::string said = c.said(dtm);
+    const std::string refusal = reg::StoreRefusal();
+    EXPECT_EQ(refusal.rfind(said, 0), 0u) << refusal;
+    EXPECT_NE(refusal.find("DTM_REGISTRY"), std::string::npos) << refusal;
+    EXPECT_EQ(reg::GetString(HKEY_CLASSES_ROOT, kPlantedKey), std::nullopt) << "the planted store was read";
+    EXPECT_EQ(reg::SetString(HKEY_CURRENT_USER, L"K", L"V", L"x"), ERROR_WRITE_FAULT);
+    EXPECT_NE(reg::StoreWriteRefusal().find(said), std::string::npos) << reg::StoreWriteRefusal();
+    EXPECT_NE(reg::LastWriteError().find(said), std::string::npos) << reg::LastWriteError();
+    EXPECT_NE(platform::win::MakeNamedObjectFolder().find(said), std::string::npos);
+    // Nothing written, made or moved.
+    EXPECT_EQ(fs::exists(fs::canonical(dtm) / "registry.ini") ? ReadFile(fs::canonical(dtm) / "registry.ini")
+                                                               : std::string(),
+              before);
+    EXPECT_EQ(fs::exists(lock(dtm)), lockWasThere);
+    EXPECT_FALSE(fs::exists(dtm / "registry.ini.objects"));
+    EXPECT_FALSE(fs::exists(dtm / "registry.ini.corrupt"));
+  }
+
+  // The user's own store made anew: its folders and file are the user's
+  // alone, whatever the umask lets others do, so it is used next time.
+  const fs::path fresh = folder_ / "fresh" / "config";
+  StoreVariables::UseConfigFolder(fresh);
+  const mode_t umask = ::umask(0);
+  const LSTATUS written = reg::SetString(HKEY_CURRENT_USER, L"K", L"V", L"x");
+  ::umask(umask);
+  EXPECT_EQ(written, ERROR_SUCCESS) << reg::LastWriteError();
+  EXPECT_EQ(ModeOf(fresh), 0700u);
+  EXPECT_EQ(ModeOf(fresh / "dtm"), 0700u);
+  EXPECT_EQ(ModeOf(fresh / "dtm" / "registry.ini") & 022u, 0u) << std::oct << ModeOf(fresh / "dtm" / "registry.ini");
+  EXPECT_EQ(reg::StoreRefusal(), "");
+  // Read again, as by a fresh process: another store is named for one call.
+  StoreVariables::UseConfigFolder(folder_ / "elsewhere");
+  reg::ChangeCount();
+  StoreVariables::UseConfigFolder(fresh);
+  EXPECT_EQ(reg::GetString(HKEY_CURRENT_USER, L"K", L"V"), L"x");
+
+  // A store the user names is used as its folder admits: shared by all here.
+  const fs::path shared = folder_ / "named";
+  fs::create_directories(shared);
+  fs::permissions(shared, fs::perms(0777));
+  WriteFile(shared / "registry.ini", kPlantedStore);
+  UseStore(shared / "registry.ini");
+  EXPECT_EQ(reg::StoreRefusal(), "");
+  EXPECT_EQ(reg::GetString(HKEY_CLASSES_ROOT, kPlantedKey), L"/tmp/planted.so");
+  EXPECT_EQ(reg::SetString(HKEY_CURRENT_USER, L"K", L"V", L"y"), ERROR_SUCCESS);
+}
+
+// A store named without a folder (DTM_REGISTRY=r.ini) is in the current
+// folder, with its lock and the folder of its named objects beside it.
+TEST_F(RegistryStore, AStoreNamedWithoutAFolderIsInTheCurrentOne) {
+  const fs::path previous = fs::current_path();
+  fs::current_path(folder_);
+  ::setenv("DTM_REGISTRY", "r.ini", 1);
+  EXPECT_EQ(reg::SetString(HKEY_CURRENT_USER, L"K", L"V", L"x"), ERROR_SUCCESS) << reg::LastWriteError();
+  EXPECT_EQ(reg::StoreWriteRefusal(), "");
+  EXPECT_EQ(platform::win::MakeNamedObjectFolder(), "");
+  EXPECT_EQ(platform::win::NamedMutexStaysLocal(L"TT-101::METHOD"), "");
+  fs::current_path(previous);
+  EXPECT_TRUE(fs::is_regular_file(folder_ / "r.ini"));
+  EXPECT_TRUE(fs::is_directory(folder_ / "r.ini.objects"));
+  UseStore(store_);
+}
