@@ -118,13 +118,10 @@ std::optional<short> TextBoxExponentKey(short key, const std::wstring& text, int
   return std::nullopt;
 }
 
-// A printable character beyond ASCII that the device's texts hold (they are
-// Windows-1252): accented letters, the euro sign, typographic marks. The
-// code page's undefined bytes and the control characters are not.
-bool IsWindows1252Character(short key) {
-  const auto character = static_cast<wchar_t>(static_cast<unsigned short>(key));
-  if (character < 0xA0) return false;  // ASCII, and the control characters 0x7F to 0x9F
-  return FieldbusLib::WideToAnsi(character).has_value();
+// A character the device's texts hold, as their text fields take it
+// (printable, Windows-1252): the DTM's check of a text asks the same.
+bool IsDeviceTextCharacter(short key) {
+  return FieldbusLib::IsTextFieldCharacter(static_cast<wchar_t>(static_cast<unsigned short>(key)));
 }
 
 }  // namespace
@@ -165,7 +162,7 @@ TextBoxKeyDecision FilterTextBoxKey(LONG textType, short key, const std::wstring
       if (!(key == 8 || in(65, 90) || in(97, 122))) d.key = 0;
       break;
     case 3:
-      if (!(key == 8 || in(32, 126) || IsWindows1252Character(key))) d.key = 0;
+      if (!(key == 8 || IsDeviceTextCharacter(key))) d.key = 0;
       break;
     case 4:
       if (!(key == 8 || in(32, 95) || in(97, 122))) d.key = 0;

@@ -131,13 +131,20 @@ int ShowFunction(Frame& frame, DtmInstance& instance, int functionId, const std:
   }
   frame.User().SetLeaving(false);
   const std::vector<DialogRecord> closing = frame.User().Since(asked);
-  if (std::any_of(closing.begin(), closing.end(), [](const DialogRecord& record) { return record.leaving; })) {
+  if (const auto left = std::find_if(closing.begin(), closing.end(), [](const DialogRecord& record) { return record.leaving; });
+      left != closing.end()) {
     std::string names;
     for (const std::string& value : unapplied) names += (names.empty() ? "" : ", ") + value;
     err << "dtmframe: the user interface of function " << functionId << " was closed with values changed but not applied ("
         << (names.empty() ? std::string("which ones, it does not show") : names)
         << "); they were discarded. To write them, --press the button that applies them; to discard them and "
-           "succeed, --answer \"not applied=buttonNo\"\n";
+           "succeed, --answer \"not applied=buttonNo\"";
+    // An answer the command line gave for this question that an earlier
+    // dialog took: each --answer answers one dialog.
+    if (const auto spent = frame.User().SpentLineFitting(left->request))
+      err << " (the --answer \"" << N(spent->line) << "\" given was used by an earlier dialog, \"" << N(spent->usedBy)
+          << "\": each --answer answers one dialog, so give it once more for this one)";
+    err << "\n";
     code = kFailed;
   }
   // The user chose to apply them as the window closed: a warning or an error

@@ -402,7 +402,7 @@ int Write(const CommandArgs& args, std::ostream& out, std::ostream& err) {
   for (const auto& [name, text] : assignments) {
     auto refusal = refusals.find(name);
     if (refusal == refusals.end()) continue;
-    out << "  " << N(name) << " = " << N(text) << ": refused, " << refusal->second << "\n";
+    out << "  " << N(name) << " = " << ShownText(text) << ": refused, " << refusal->second << "\n";
     failed.push_back(name);
   }
   if (!failed.empty()) {

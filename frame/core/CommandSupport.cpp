@@ -143,11 +143,39 @@ bool Parse(const std::vector<std::string>& args, const Grammar& grammar, Argumen
         << " argument(s), got " << count << "\n";
     return false;
   }
+  // The first argument of every command that takes one is the project: an
+  // empty one names no file, and is as missing as no argument at all.
+  if (grammar.positionals > 0 && parsed->positional[0].empty()) {
+    err << "dtmframe: the project's file name (PROJECT) is missing: an empty argument names no file\n";
+    return false;
+  }
   return CheckChoices(*parsed, err);
 }
 
 std::wstring W(const std::string& text) { return platform::Widen(text); }
 std::string N(const std::wstring& text) { return platform::Narrow(text); }
+
+std::string ShownText(const std::wstring& text) {
+  std::wstring shown;
+  for (const wchar_t c : text) {
+    const bool control = c < 0x20 || (c >= 0x7F && c <= 0x9F);
+    if (!control) {
+      shown += c;
+    } else if (c == L'\t') {
+      shown += L"\\t";
+    } else if (c == L'\n') {
+      shown += L"\\n";
+    } else if (c == L'\r') {
+      shown += L"\\r";
+    } else {
+      static constexpr wchar_t kHex[] = L"0123456789ABCDEF";
+      shown += L"\\x";
+      shown += kHex[(c >> 4) & 0xF];
+      shown += kHex[c & 0xF];
+    }
+  }
+  return platform::Narrow(shown);
+}
 
 std::optional<long> ParseInteger(const std::string& text) {
   try {

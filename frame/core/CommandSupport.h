@@ -52,13 +52,17 @@ struct Grammar {
 };
 
 // False with the reason on `err` for an unknown option, a missing value, a
-// wrong number of positional arguments, or a value of --user-level,
-// --language or --fdt-version that is none of the valid choices (the reason
-// lists them).
+// wrong number of positional arguments, an empty first one (the project), or
+// a value of --user-level, --language or --fdt-version that is none of the
+// valid choices (the reason lists them).
 bool Parse(const std::vector<std::string>& args, const Grammar& grammar, Arguments* parsed, std::ostream& err);
 
 std::wstring W(const std::string& text);
 std::string N(const std::wstring& text);
+// N for a text a line quotes back to the user (a value given on the command
+// line): its control characters written as \t, \n, \r or \xHH, so that one
+// neither breaks the line nor reaches the terminal as it is.
+std::string ShownText(const std::wstring& text);
 std::optional<long> ParseInteger(const std::string& text);
 // Device strings are padded with blanks (or zeros) to their size.
 std::wstring TrimPadding(std::wstring text);

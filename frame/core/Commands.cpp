@@ -106,6 +106,9 @@ int Register(const std::vector<std::string>& args, std::ostream& out, std::ostre
 
   std::vector<std::wstring> libraries = DeliverableLibraries();
   libraries.insert(libraries.end(), FrameComponentLibraries().begin(), FrameComponentLibraries().end());
+  // A library of the built-in list that is not there is left out; one the
+  // user named is wanted, and its absence fails the command.
+  const std::size_t builtIn = libraries.size();
   for (const std::string& extra : a.All("--library")) libraries.push_back(W(extra));
 
   com::ScopedCoInit coInit;
@@ -122,11 +125,17 @@ int Register(const std::vector<std::string>& args, std::ostream& out, std::ostre
   const bool storeWasCorrupt = platform::registry::StoreIsCorrupt();
   out << "Program folder: " << N(platform::GetProgramFolder()) << "\n";
   bool libraryFailed = false;
-  for (const LibraryRegistration& result : RegisterLibraries(libraries)) {
+  std::vector<std::string> namedMissing;
+  const std::vector<LibraryRegistration> results = RegisterLibraries(libraries);
+  for (std::size_t i = 0; i < results.size(); ++i) {
+    const LibraryRegistration& result = results[i];
     out << "  " << N(result.library) << ": ";
     switch (result.status) {
       case LibraryStatus::Registered: out << "registered\n"; break;
-      case LibraryStatus::Missing: out << "not available (no library in the program folder)\n"; break;
+      case LibraryStatus::Missing:
+        out << "not available (no library in the program folder)\n";
+        if (i >= builtIn) namedMissing.push_back(N(result.library));
+        break;
       case LibraryStatus::Failed:
         out << "FAILED, HRESULT 0x" << std::hex << static_cast<unsigned>(result.hr) << std::dec << "\n";
         libraryFailed = true;
@@ -163,11 +172,14 @@ int Register(const std::vector<std::string>& args, std::ostream& out, std::ostre
       << "  LogDirectory=" << N(settings.logDirectory) << "\n"
       << "  LogLife=" << settings.logLife << "\n";
   if (libraryFailed) err << "dtmframe: a library failed to register\n";
+  for (const std::string& missing : namedMissing)
+    err << "dtmframe: the library " << missing << " given with --library is not available (no library in the program "
+        << "folder " << N(platform::GetProgramFolder()) << ")\n";
   if (!folderRefusal.empty()) {
     err << "dtmframe: the folder that shares a method's lock between processes cannot be made (" << folderRefusal
         << "); method will fail until it can\n";
   }
-  return libraryFailed || !folderRefusal.empty() ? kFailed : kOk;
+  return libraryFailed || !namedMissing.empty() || !folderRefusal.empty() ? kFailed : kOk;
 }
 
 // --- new / info ------------------------------------------------------------------
@@ -431,7 +443,8 @@ constexpr char kSessionHelp[] =
     "  --user-level LEVEL  observer, operator, maintenance, planningEngineer (default), administrator or OEMService\n"
     "  --language ID       the language of the DTM's texts (a language of its data folder, such as 1033)\n"
     "  --fdt-version V     the frame's FDT version: 1.2 (default) or 1.2.1\n"
-    "  --answer MATCH=BUTTON  the button the user presses in a dialog whose text contains MATCH\n"
+    "  --answer MATCH=BUTTON  the button the user presses in the next dialog whose title or text contains MATCH\n"
+    "                      (MATCH * fits any); each --answer answers one dialog: give one for each dialog\n"
     "  --verbose           also print every event the DTM reports to the frame\n";
 constexpr char kOnlineHelp[] =
     "  ONLINE: SESSION and\n"

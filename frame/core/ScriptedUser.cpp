@@ -49,6 +49,7 @@ std::wstring ScriptedUser::Answer(const DialogRequest& request) {
   for (Line& line : lines_) {
     if (line.used || !Fits(line.match, request)) continue;
     line.used = true;
+    line.usedBy = request.title;
     if (Offers(request, line.button)) {
       record.answer = line.button;
       record.scripted = true;
@@ -128,6 +129,13 @@ std::vector<DialogRecord> ScriptedUser::Since(std::uint64_t mark) const {
   const std::uint64_t newer = asked_ > mark ? asked_ - mark : 0;
   const std::size_t kept = static_cast<std::size_t>(std::min<std::uint64_t>(newer, history_.size()));
   return {history_.end() - static_cast<std::ptrdiff_t>(kept), history_.end()};
+}
+
+std::optional<ScriptedUser::SpentLine> ScriptedUser::SpentLineFitting(const DialogRequest& request) const {
+  std::lock_guard lock(mutex_);
+  for (const Line& line : lines_)
+    if (line.used && Fits(line.match, request)) return SpentLine{line.match + L"=" + line.button, line.usedBy};
+  return std::nullopt;
 }
 
 std::size_t ScriptedUser::PendingScripts() const {

@@ -83,11 +83,21 @@ class ScriptedUser {
   // Script lines not used yet.
   std::size_t PendingScripts() const;
 
+  // A script line that an earlier dialog used, which `request` would have
+  // had otherwise (its match fits): each line answers one dialog.
+  struct SpentLine {
+    std::wstring line;    // "MATCH=BUTTON"
+    std::wstring usedBy;  // the title of the dialog that used it
+  };
+  // The first such line; nothing when no used line fits `request`.
+  std::optional<SpentLine> SpentLineFitting(const DialogRequest& request) const;
+
  private:
   struct Line {
     std::wstring match;
     std::wstring button;
     bool used = false;
+    std::wstring usedBy;  // the title of the dialog that used it
   };
   mutable std::mutex mutex_;
   std::vector<Line> lines_;

@@ -123,7 +123,7 @@ std::wstring HostedControlName(HWND host) {
 
 
 
-std::string Quoted(const std::wstring& text) { return "\"" + platform::Narrow(text) + "\""; }
+std::string Quoted(const std::wstring& text) { return "\"" + ShownText(text) + "\""; }
 
 // The entries of a drop-down, for a message: "a", "b" ...
 std::string Choices(const controls::DropDownField& list) {
@@ -825,21 +825,23 @@ bool RunUserSteps(const std::vector<UserStep>& steps, UserStepContext& context, 
       context.out << "The method closed; the next steps act on the window they started on\n";
       context.window = home;
     }
+    // The step as a line quotes it back (a value's control characters escaped).
+    const std::string named = step.option.option + " " + ShownText(platform::Widen(step.value));
     if (ProcessEndWatch::Requested()) {
-      *error = step.option.option + " " + step.value + ": not run, the DTM ended the process";
+      *error = named + ": not run, the DTM ended the process";
       return false;
     }
     FRAME_LOG_INFO("user step " << step.option.option << " " << step.value);
     context.pressed = nullptr;
     std::string why;
     if (!step.option.run(step, context, &why)) {
-      *error = step.option.option + " " + step.value + ": " + why;
+      *error = named + ": " + why;
       return false;
     }
     if (ran) ran(step);
     // A dialog of the step got an answer the script meant for a button it does not have: no further step.
     if (const std::vector<DialogRecord> misfits = context.frame.User().TakeMisfits(); !misfits.empty()) {
-      *error = step.option.option + " " + step.value + ": " + ScriptedUser::DescribeMisfit(misfits.front());
+      *error = named + ": " + ScriptedUser::DescribeMisfit(misfits.front());
       return false;
     }
   }

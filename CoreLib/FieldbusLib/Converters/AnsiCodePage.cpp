@@ -25,4 +25,10 @@ std::optional<BYTE> WideToAnsi(wchar_t character) {
   return std::nullopt;
 }
 
+bool IsTextFieldCharacter(wchar_t character) {
+  if (character >= 0x20 && character <= 0x7E) return true;
+  if (character < 0xA0) return false;  // the control characters, DEL and 0x80 to 0x9F among them
+  return WideToAnsi(character).has_value();
+}
+
 }  // namespace FieldbusLib

@@ -22,6 +22,13 @@ inline wchar_t AnsiToWide(BYTE byte) {
 // The byte of the character; empty for a character the code page cannot hold.
 std::optional<BYTE> WideToAnsi(wchar_t character);
 
+// Whether the device's text fields take the character, as a person types it:
+// printable ASCII (space to '~') or a printable character of the code page
+// beyond it (accented letters, the euro sign, typographic marks); never a
+// control character (below space, DEL, 0x80 to 0x9F) nor one the code page
+// cannot hold. The text box's keys and the DTM's check of a text both ask it.
+bool IsTextFieldCharacter(wchar_t character);
+
 // What a character without a byte is written as.
 inline constexpr BYTE kAnsiDefaultChar = '?';
 

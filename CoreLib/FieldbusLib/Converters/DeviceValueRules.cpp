@@ -27,9 +27,19 @@ std::wstring DateTimeRefusal(const std::wstring& type, const std::wstring& text)
 std::wstring TextRefusal(const std::wstring& text, int length) {
   if (length > 0 && text.size() > static_cast<std::size_t>(length))
     return L"the text has " + std::to_wstring(text.size()) + L" characters; the item holds " + std::to_wstring(length);
-  for (wchar_t c : text) {
-    if (!WideToAnsi(c))
-      return L"the device cannot hold the character '" + std::wstring(1, c) + L"' (its texts are Windows-1252)";
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const wchar_t c = text[i];
+    if (IsTextFieldCharacter(c)) continue;
+    if (c < 0xA0) {
+      // Named by its code, never shown as it is: a tab or line break would
+      // break the line that tells of it, another control character garble it.
+      wchar_t code[16];
+      std::swprintf(code, std::size(code), L"U+%04X", static_cast<unsigned>(c));
+      const wchar_t* name = c == L'\t' ? L", a tab" : c == L'\n' ? L", a line feed" : c == L'\r' ? L", a carriage return" : L"";
+      return L"the text holds a control character (" + std::wstring(code) + name + L", character " +
+             std::to_wstring(i + 1) + L"), which its text field does not take";
+    }
+    return L"the device cannot hold the character '" + std::wstring(1, c) + L"' (its texts are Windows-1252)";
   }
   return {};
 }

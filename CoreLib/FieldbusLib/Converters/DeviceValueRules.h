@@ -25,8 +25,9 @@ namespace FieldbusLib {
 std::wstring DateTimeRefusal(const std::wstring& type, const std::wstring& text);
 
 // Why a text item refuses the text: more characters than the device's
-// parameter holds (`length`, when above 0), or a character its code page
-// (Windows-1252) cannot hold.
+// parameter holds (`length`, when above 0), or a character its text field
+// does not take (IsTextFieldCharacter): a control character (named by its
+// code, never shown raw) or one its code page (Windows-1252) cannot hold.
 std::wstring TextRefusal(const std::wstring& text, int length);
 
 // Why the write converter of the device type (`length`: the parameter's

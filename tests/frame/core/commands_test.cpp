@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -16,6 +17,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string_view>
 
 #include "frame/core/AtomicFile.h"
@@ -39,13 +41,12 @@ class CommandsTest : public FrameFolderTest {};
 TEST_F(CommandsTest, RegisterInstallsLibrariesAndSettings) {
   const CommandResult result = RunCommand({"register", "--data", DTM_SOURCE_DIR "/data", "--log-dir",
                                     (folder_ / "logs").string(), "--function-log", "--log-life", "3", "--library",
-                                    "TestDtmServer", "--library", "NoSuchServer"});
+                                    "TestDtmServer"});
   ASSERT_EQ(result.code, 0) << result.out << result.err;
   EXPECT_TRUE(Contains(result.out, "GenericVarnP: registered")) << result.out;
   EXPECT_TRUE(Contains(result.out, "FieldbusVarnP: registered")) << result.out;
   EXPECT_TRUE(Contains(result.out, "KelFdtDtmComponent: registered")) << result.out;
   EXPECT_TRUE(Contains(result.out, "TestDtmServer: registered")) << result.out;
-  EXPECT_TRUE(Contains(result.out, "NoSuchServer: not available")) << result.out;
   EXPECT_TRUE(Contains(result.out, platform::registry::StorePath().string())) << result.out;
 
   auto settings = frame::ReadDtmSettings();
@@ -56,6 +57,20 @@ TEST_F(CommandsTest, RegisterInstallsLibrariesAndSettings) {
   EXPECT_TRUE(settings->enableLog);
   EXPECT_TRUE(settings->enableFunctionLog);
   EXPECT_EQ(settings->logLife, 3);
+}
+
+// A library the user names with --library is one the user wants: where it
+// is not there, register fails naming it (the others are registered all
+// the same, as when one fails to register).
+TEST_F(CommandsTest, ALibraryNamedWithLibraryThatIsNotThereFailsRegister) {
+  const CommandResult result = RunCommand({"register", "--data", DTM_SOURCE_DIR "/data", "--no-log", "--log-dir",
+                                           (folder_ / "logs").string(), "--library", "TestDtmServer", "--library",
+                                           "NoSuchServer"});
+  EXPECT_EQ(result.code, 1) << result.out << result.err;
+  EXPECT_TRUE(Contains(result.out, "NoSuchServer: not available (no library in the program folder)")) << result.out;
+  EXPECT_TRUE(Contains(result.out, "TestDtmServer: registered")) << result.out;
+  EXPECT_TRUE(Contains(result.err, "dtmframe: the library NoSuchServer given with --library is not available"))
+      << result.err;
 }
 
 TEST_F(CommandsTest, NewThenInfoWithTheTestDtm) {
@@ -497,6 +512,96 @@ CommandResult RunProgram(const std::vector<std::string>& args, const fs::path& s
   return result;
 }
 
+// Without DTM_REGISTRY the store is the user's own. One another user could
+// have put there, naming the libraries to load (its folder is written by
+// all), is used by no command: each fails saying why and what to do, and
+// nothing is read, written or made there; the same store, its folder the
+// user's alone, is used. A user the system gives no home folder has no store.
+TEST_F(CommandsTest, TheUsersOwnStoreIsNotUsedWhereAnotherUserCouldHaveChosenItOrWithoutAHome) {
+  struct Saved {
+    std::optional<std::string> xdg, home;
+    Saved() {
+      if (const char* v = std::getenv("XDG_CONFIG_HOME")) xdg = v;
+      if (const char* v = std::getenv("HOME")) home = v;
+    }
+    ~Saved() {
+      xdg ? ::setenv("XDG_CONFIG_HOME", xdg->c_str(), 1) : ::unsetenv("XDG_CONFIG_HOME");
+      home ? ::setenv("HOME", home->c_str(), 1) : ::unsetenv("HOME");
+    }
+  } saved;
+  const fs::path config = folder_ / "config";
+  const fs::path dtm = config / "dtm";
+  const fs::path store = dtm / "registry.ini";
+  fs::create_directories(dtm);
+  const std::string planted = "[HKEY_CLASSES_ROOT\\TestDtmServer.TestDtm\\CLSID]\n@=sz:\"{0}\"\n";
+  ASSERT_TRUE(frame::WriteFileAtomically(store, planted));
+  ASSERT_EQ(::chmod(config.c_str(), 0700), 0);
+  ASSERT_EQ(::chmod(dtm.c_str(), 0777), 0);
+  ::unsetenv("DTM_REGISTRY");
+  ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+  const std::string refusal = "dtmframe: the registry store " + store.string() +
+                              " is not used, nothing was read from it or written to it: its folder " + dtm.string() +
+                              " can be written by other users (mode 0777), who could name in it the libraries the "
+                              "programs load; let its owner alone write it (chmod go-w " +
+                              dtm.string() + "), or name a store with DTM_REGISTRY\n";
+  const std::vector<std::vector<std::string>> commands = {
+      {"register", "--data", DTM_SOURCE_DIR "/data", "--no-log"},
+      {"new", (folder_ / "p.dtmproj").string()},
+  };
+  for (const auto& args : commands) {
+    SCOPED_TRACE(args[0]);
+    const CommandResult result = RunCommand(args);
+    EXPECT_EQ(result.code, 1) << result.out << result.err;
+    EXPECT_EQ(result.err, refusal);
+    EXPECT_FALSE(Contains(result.out, "registered")) << result.out;
+  }
+  EXPECT_EQ(frame::ReadWholeFile(store), planted);
+  EXPECT_FALSE(fs::exists(store.string() + ".lock"));
+  EXPECT_FALSE(fs::exists(store.string() + ".objects"));
+  EXPECT_FALSE(fs::exists(folder_ / "p.dtmproj"));
+  // Its folder the user's alone, the store is the user's.
+  ASSERT_EQ(::chmod(dtm.c_str(), 0700), 0);
+  const CommandResult registered = RunCommand({"register", "--data", DTM_SOURCE_DIR "/data", "--no-log"});
+  EXPECT_EQ(registered.code, 0) << registered.out << registered.err;
+  EXPECT_TRUE(Contains(registered.out, "Registry store: " + store.string() + "\n")) << registered.out;
+
+  // A user without an account, running the program with no variable set.
+  uid_t stranger = 47000;
+  while (stranger < 47100 && ::getpwuid(stranger) != nullptr) ++stranger;
+  if (::geteuid() != 0 || stranger == 47100) GTEST_SKIP() << "needs root and a user id without an account";
+  const fs::path program = fs::path(platform::GetProgramFolder()) / "dtmframe";
+  std::vector<std::string> argvText = {program.string(), "register", "--data", DTM_SOURCE_DIR "/data", "--no-log"};
+  std::vector<char*> argv;
+  for (std::string& arg : argvText) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  std::string path = std::string("PATH=") + (std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin");
+  char* envp[] = {path.data(), nullptr};
+  const int out = ::open((folder_ / "out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const int err = ::open((folder_ / "err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  ASSERT_GE(out, 0);
+  ASSERT_GE(err, 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::dup2(out, STDOUT_FILENO) < 0 || ::dup2(err, STDERR_FILENO) < 0 || ::chdir("/") != 0 ||
+        ::setgid(stranger) != 0 || ::setuid(stranger) != 0)
+      ::_exit(99);
+    ::execve(program.c_str(), argv.data(), envp);
+    ::_exit(98);
+  }
+  ::close(out);
+  ::close(err);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1) << frame::ReadWholeFile(folder_ / "err.txt").value_or("");
+  EXPECT_EQ(frame::ReadWholeFile(folder_ / "err.txt").value_or("(none)"),
+            "dtmframe: the registry store is not used, nothing was read from it or written to it: there is no folder "
+            "to keep it in: HOME is not set and the system names no home folder for this user (uid " +
+                std::to_string(stranger) + "); set HOME or XDG_CONFIG_HOME, or name the store's file with DTM_REGISTRY\n");
+  EXPECT_EQ(frame::ReadWholeFile(folder_ / "out.txt").value_or("(none)"), "");
+}
+
 // register says on the console what it did, in its own words only: a store
 // it sets aside is told in its report, without the platform's log line; a
 // lock folder that cannot be made (every library registered, the store
@@ -642,12 +747,21 @@ TEST_F(CommandsTest, WrongUsageExitsWithTwo) {
       {"info", "a", "--progid", "X"},
       {"register", "--log-life", "many"},
       {"register", "--colour"},
+      // An empty project name is no name.
+      {"new", ""},
+      {"new", "", "--tag", "T"},
+      {"info", ""},
   };
   for (const auto& args : cases) {
     CommandResult result = RunCommand(args);
     EXPECT_EQ(result.code, 2) << ::testing::PrintToString(args) << "\n" << result.err;
     EXPECT_FALSE(result.err.empty());
+    if (args.size() > 1 && args[1].empty()) {
+      EXPECT_TRUE(Contains(result.err, "the project's file name (PROJECT) is missing")) << result.err;
+    }
   }
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 0) << "a refused command made "
+                                                                                           "something";
   EXPECT_EQ(RunCommand({"--help"}).code, 0);
 }
 

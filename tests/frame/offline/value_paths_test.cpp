@@ -245,6 +245,60 @@ TEST_F(ValuePathsTest, ATextWithLettersTheDeviceHoldsIsTakenOnEveryPath) {
   }
 }
 
+// A text with a control character (a tab, a line break, 0x01, DEL), which
+// a page's text field does not take, is refused on every path: `write` and
+// the download of a data set holding it with the reason the DTM's check
+// gives a page (the character named by its code), a page's --set naming
+// what was typed with the character escaped. No line shows the character as
+// it is, and the device keeps its text.
+TEST_F(ValuePathsTest, ATextWithAControlCharacterIsRefusedOnEveryPathAndNeverShownAsItIs) {
+  struct Row {
+    wchar_t character;
+    const char* code;     // as the reason names it
+    const char* escaped;  // as a line quoting the text shows it
+  };
+  const Row rows[] = {
+      {L'\t', "U+0009, a tab", "\\t"},
+      {L'\n', "U+000A, a line feed", "\\n"},
+      {L'\r', "U+000D, a carriage return", "\\r"},
+      {L'\x01', "U+0001", "\\x01"},
+      {L'\x7F', "U+007F", "\\x7F"},
+  };
+  const CommandResult deviceBefore = RunCommand({"read", project_, "tb2_custom_tag_1"});
+  ASSERT_EQ(deviceBefore.code, 0) << deviceBefore.out << deviceBefore.err;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.code);
+    const std::wstring text = std::wstring(L"A") + row.character + L"B";
+    const std::string typed = platform::Narrow(text);
+    const std::string shown = std::string("A") + row.escaped + "B";
+    const std::string reason =
+        std::string("the text holds a control character (") + row.code + ", character 2), which its text field does not take";
+
+    const CommandResult write = RunCommand({"write", project_, "tb2_custom_tag_1=" + typed});
+    EXPECT_EQ(write.code, 1) << write.out << write.err;
+    EXPECT_TRUE(Contains(write.out, "  tb2_custom_tag_1 = " + shown + ": refused, " + reason + "\n")) << write.out;
+
+    const CommandResult set = RunCommand({"open", project_, "101", "--nav", "LCDCustom", "--set",
+                                          "tb2_custom_tag_1=" + typed, "--answer", "not applied=buttonNo"});
+    EXPECT_EQ(set.code, 1) << set.out << set.err;
+    EXPECT_TRUE(Contains(set.err, "--set tb2_custom_tag_1=" + shown + ": the field of tb2_custom_tag_1 shows \"AB\" after \"" +
+                                      shown + "\" was typed"))
+        << set.err;
+
+    SetStoredValues(project_, {{L"tb2_custom_tag_1", text}});
+    const CommandResult download = RunCommand({"download", project_});
+    EXPECT_EQ(download.code, 1) << download.out << download.err;
+    EXPECT_TRUE(Contains(download.out, "tb2_custom_tag_1 (Custom tag 1): not sent: " + reason + "\n")) << download.out;
+
+    for (const CommandResult* result : {&write, &set, &download}) {
+      const std::string said = result->out + result->err;
+      EXPECT_FALSE(Contains(said, typed)) << said;
+      if (row.character != L'\n') EXPECT_FALSE(Contains(said, platform::Narrow(std::wstring(1, row.character)))) << said;
+    }
+  }
+  EXPECT_EQ(RunCommand({"read", project_, "tb2_custom_tag_1"}).out, deviceBefore.out);
+}
+
 // A command the project's data set holds (a thermocouple diagnostic's
 // "Trigger now", as an upload or an older project keeps it) is shown
 // read-only offline, as every command is, and no download sends it: the

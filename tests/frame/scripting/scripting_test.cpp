@@ -326,6 +326,15 @@ TEST_F(ScriptingTest, EachStepIsAnsweredPlainly) {
        1,
        "no control shows the item rb_tag_desc; the page's fields show "},
       {{"items", project_, "--block", "tb1_user_2w_offset"}, 0, "  tb1_user_2w_offset1  User 2w offset1"},
+      // Each --answer answers one dialog: the one given for the question
+      // whether to apply was taken by that question on leaving Sensor1.
+      {{"open", project_, "101", "--nav", "Sensor1", "--set", "tb1_primary_value_damping1=2", "--nav", "RBStandard",
+        "--set", "rb_tag_desc=X", "--answer", "not applied=buttonNo"},
+       1,
+       "to discard them and succeed, --answer \"not applied=buttonNo\" (the --answer \"not applied=buttonNo\" given "
+       "was used by an earlier dialog, \"Information\": each --answer answers one dialog, so give it once more for "
+       "this one)\n"},
+      {{"open", "--help"}, 0, "each --answer answers one dialog"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0] + " " + c.args.back());
