@@ -123,7 +123,7 @@ std::wstring HostedControlName(HWND host) {
 
 
 
-std::string Quoted(const std::wstring& text) { return "\"" + ShownText(text) + "\""; }
+std::string Quoted(const std::wstring& text) { return "\"" + cmd::ShownText(text) + "\""; }
 
 // The entries of a drop-down, for a message: "a", "b" ...
 std::string Choices(const controls::DropDownField& list) {
@@ -826,7 +826,7 @@ bool RunUserSteps(const std::vector<UserStep>& steps, UserStepContext& context, 
       context.window = home;
     }
     // The step as a line quotes it back (a value's control characters escaped).
-    const std::string named = step.option.option + " " + ShownText(platform::Widen(step.value));
+    const std::string named = step.option.option + " " + cmd::ShownText(platform::Widen(step.value));
     if (ProcessEndWatch::Requested()) {
       *error = named + ": not run, the DTM ended the process";
       return false;
