@@ -685,8 +685,15 @@ class Store {
   void Sync() {
     const std::filesystem::path& path = CurrentPath();
     const bool samePath = loaded_ && pathLoaded_ == pathGeneration_;
-    // A store refused is not looked into, and nothing is made beside it.
-    if (!samePath) refusal_ = PerUserStoreRefusal(path);
+    // A store refused is not looked into, and nothing is made beside it; it
+    // is looked at again at every call while it is refused, and read once it
+    // is not.
+    bool refusalChanged = false;
+    if (!samePath || !refusal_.empty()) {
+      std::string refusal = PerUserStoreRefusal(path);
+      refusalChanged = refusal != refusal_;
+      refusal_ = std::move(refusal);
+    }
     if (!refusal_.empty()) {
       lockFile_.Close();
     } else if (!lockFile_.IsOpenFor(path)) {
@@ -694,7 +701,7 @@ class Store {
     }
     const std::optional<std::uint64_t> generation = lockFile_.Generation();
     if (samePath && !writing_ && generation && seenGeneration_ == generation) return;
-    if (!samePath || SignatureOf(path) != signature_) Load(path);
+    if (!samePath || refusalChanged || SignatureOf(path) != signature_) Load(path);
     pathLoaded_ = pathGeneration_;
     seenGeneration_ = generation;
   }

@@ -293,7 +293,9 @@ TEST_F(ValuePathsTest, ATextWithAControlCharacterIsRefusedOnEveryPathAndNeverSho
     for (const CommandResult* result : {&write, &set, &download}) {
       const std::string said = result->out + result->err;
       EXPECT_FALSE(Contains(said, typed)) << said;
-      if (row.character != L'\n') EXPECT_FALSE(Contains(said, platform::Narrow(std::wstring(1, row.character)))) << said;
+      if (row.character != L'\n') {
+        EXPECT_FALSE(Contains(said, platform::Narrow(std::wstring(1, row.character)))) << said;
+      }
     }
   }
   EXPECT_EQ(RunCommand({"read", project_, "tb2_custom_tag_1"}).out, deviceBefore.out);
