@@ -250,19 +250,21 @@ TEST_F(ValuePathsTest, ATextWithLettersTheDeviceHoldsIsTakenOnEveryPath) {
 // the download of a data set holding it with the reason the DTM's check
 // gives a page (the character named by its code), a page's --set naming
 // what was typed with the character escaped. No line shows the character as
-// it is, and the device keeps its text.
+// it is, and the device keeps its text. (A data set, kept as XML, cannot
+// hold 0x01 at all: a project holding one is refused as it loads.)
 TEST_F(ValuePathsTest, ATextWithAControlCharacterIsRefusedOnEveryPathAndNeverShownAsItIs) {
   struct Row {
     wchar_t character;
     const char* code;     // as the reason names it
     const char* escaped;  // as a line quoting the text shows it
+    bool inDataSet;       // a data set can hold it
   };
   const Row rows[] = {
-      {L'\t', "U+0009, a tab", "\\t"},
-      {L'\n', "U+000A, a line feed", "\\n"},
-      {L'\r', "U+000D, a carriage return", "\\r"},
-      {L'\x01', "U+0001", "\\x01"},
-      {L'\x7F', "U+007F", "\\x7F"},
+      {L'\t', "U+0009, a tab", "\\t", true},
+      {L'\n', "U+000A, a line feed", "\\n", true},
+      {L'\r', "U+000D, a carriage return", "\\r", true},
+      {L'\x01', "U+0001", "\\x01", false},
+      {L'\x7F', "U+007F", "\\x7F", true},
   };
   const CommandResult deviceBefore = RunCommand({"read", project_, "tb2_custom_tag_1"});
   ASSERT_EQ(deviceBefore.code, 0) << deviceBefore.out << deviceBefore.err;
@@ -285,12 +287,16 @@ TEST_F(ValuePathsTest, ATextWithAControlCharacterIsRefusedOnEveryPathAndNeverSho
                                       shown + "\" was typed"))
         << set.err;
 
-    SetStoredValues(project_, {{L"tb2_custom_tag_1", text}});
-    const CommandResult download = RunCommand({"download", project_});
-    EXPECT_EQ(download.code, 1) << download.out << download.err;
-    EXPECT_TRUE(Contains(download.out, "tb2_custom_tag_1 (Custom tag 1): not sent: " + reason + "\n")) << download.out;
+    CommandResult download{0, {}, {}};
+    if (row.inDataSet) {
+      SetStoredValues(project_, {{L"tb2_custom_tag_1", text}});
+      download = RunCommand({"download", project_});
+      EXPECT_EQ(download.code, 1) << download.out << download.err;
+      EXPECT_TRUE(Contains(download.out, "tb2_custom_tag_1 (Custom tag 1): not sent: " + reason + "\n"))
+          << download.out;
+    }
 
-    for (const CommandResult* result : {&write, &set, &download}) {
+    for (const CommandResult* result : std::vector<const CommandResult*>{&write, &set, &download}) {
       const std::string said = result->out + result->err;
       EXPECT_FALSE(Contains(said, typed)) << said;
       if (row.character != L'\n') {
