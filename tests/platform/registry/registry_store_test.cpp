@@ -1005,9 +1005,9 @@ TEST_F(RegistryStore, TheUsersOwnStoreIsRefusedWhereAnotherUserCouldChooseWhatIt
   // alone, whatever the umask lets others do, so it is used next time.
   const fs::path fresh = folder_ / "fresh" / "config";
   StoreVariables::UseConfigFolder(fresh);
-  const mode_t umask = ::umask(0);
+  const mode_t previousMask = ::umask(0);
   const LSTATUS written = reg::SetString(HKEY_CURRENT_USER, L"K", L"V", L"x");
-  ::umask(umask);
+  ::umask(previousMask);
   EXPECT_EQ(written, ERROR_SUCCESS) << reg::LastWriteError();
   EXPECT_EQ(ModeOf(fresh), 0700u);
   EXPECT_EQ(ModeOf(fresh / "dtm"), 0700u);
