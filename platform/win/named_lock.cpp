@@ -94,7 +94,6 @@ bool MakeFolder(const std::filesystem::path& folder, std::string* why) {
     *why = "cannot create " + folder.string() + ": the registry store is not used: " + refusal;
     return false;
   }
-  std::error_code error;
   struct stat st {};
   if (::stat(folder.c_str(), &st) == 0) {
     if (S_ISDIR(st.st_mode)) return true;
@@ -103,9 +102,8 @@ bool MakeFolder(const std::filesystem::path& folder, std::string* why) {
   }
   // A store named without a folder is in the current one.
   const std::filesystem::path parent = folder.has_parent_path() ? folder.parent_path() : std::filesystem::path(".");
-  std::filesystem::create_directories(parent, error);
-  if (error) {
-    *why = "cannot create " + folder.string() + ": " + error.message();
+  if (const std::string made = platform::registry::MakeStoreFolder(parent); !made.empty()) {
+    *why = "cannot create " + folder.string() + ": " + made;
     return false;
   }
   if (::mkdir(folder.c_str(), 0700) != 0) {

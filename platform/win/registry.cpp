@@ -456,16 +456,14 @@ std::string PerUserStoreRefusal(const std::filesystem::path& path) {
   return {};
 }
 
-// Makes the folder of the store's file where it is missing. The per-user
-// store's folders are made for this user alone (others could put a store
-// in a folder they may write); a store DTM_REGISTRY names gets the folders
-// the umask gives.
-void MakeStoreFolder(const std::filesystem::path& folder) {
-  if (folder.empty()) return;
+// Makes `folder` and the folders above it that are missing (see
+// platform::registry::MakeStoreFolder); why it is not there, empty when it is.
+std::string MakeFolders(const std::filesystem::path& folder) {
+  if (folder.empty()) return {};
   std::error_code ec;
   if (StoreIsNamed()) {
     std::filesystem::create_directories(folder, ec);
-    return;
+    return ec ? ec.message() : std::string();
   }
   std::vector<std::filesystem::path> missing;
   for (std::filesystem::path at = folder; !at.empty() && !std::filesystem::exists(at, ec);
@@ -473,7 +471,10 @@ void MakeStoreFolder(const std::filesystem::path& folder) {
     missing.push_back(at);
     if (at.parent_path() == at) break;
   }
-  for (auto it = missing.rbegin(); it != missing.rend(); ++it) (void)::mkdir(it->c_str(), 0700);
+  for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+    if (::mkdir(it->c_str(), 0700) != 0 && errno != EEXIST) return std::strerror(errno);
+  }
+  return {};
 }
 
 // ---------------------------------------------------------------------------
@@ -789,7 +790,7 @@ class Store {
     refusal_ = std::move(refusal);
     writing_ = true;
     if (!refusal_.empty()) return false;
-    MakeStoreFolder(path.parent_path());
+    (void)MakeFolders(path.parent_path());
     // A link retargeted since the lock file was opened: the lock is the one beside the file it leads to now.
     if (!lockFile_.IsOpenFor(path) || lockFile_.File() != files::FinalLinkTarget(path)) lockFile_.Open(path);
     return lockFile_.Lock();
@@ -1390,6 +1391,8 @@ std::string StoreIsNotAFile() {
   store.Sync();
   return store.NotAFile();
 }
+
+std::string MakeStoreFolder(const std::filesystem::path& folder) { return MakeFolders(folder); }
 
 std::string StoreRefusal() {
   Store& store = Store::Instance();

@@ -136,6 +136,12 @@ inline constexpr std::uintmax_t kMaxStoreBytes = std::uintmax_t{16} << 20;
 // when there is no per-user folder to keep it in.
 std::filesystem::path StorePath();
 
+// Makes `folder`, where the store's companions go, and the folders above it
+// that are missing: for the user's own store, for the user alone (others
+// could put a store in a folder they may write); for a store DTM_REGISTRY
+// names, as the umask gives. Why it could not, empty when it is there.
+std::string MakeStoreFolder(const std::filesystem::path& folder);
+
 // Why the store is not used at all, in words a user can act on ("there is
 // no folder to keep it in: HOME is not set ...; set HOME or XDG_CONFIG_HOME,
 // or name the store's file with DTM_REGISTRY", "its folder F can be written

@@ -1005,9 +1005,17 @@ TEST_F(RegistryStore, TheUsersOwnStoreIsRefusedWhereAnotherUserCouldChooseWhatIt
   // alone, whatever the umask lets others do, so it is used next time.
   const fs::path fresh = folder_ / "fresh" / "config";
   StoreVariables::UseConfigFolder(fresh);
+  const fs::path lockFirst = folder_ / "locks-first" / "config";
   const mode_t previousMask = ::umask(0);
   const LSTATUS written = reg::SetString(HKEY_CURRENT_USER, L"K", L"V", L"x");
+  // The folder of the named objects made first (a method's lock) makes the store's folders too.
+  StoreVariables::UseConfigFolder(lockFirst);
+  const std::string objectsMade = platform::win::MakeNamedObjectFolder();
+  StoreVariables::UseConfigFolder(fresh);
   ::umask(previousMask);
+  EXPECT_EQ(objectsMade, "");
+  EXPECT_EQ(ModeOf(lockFirst), 0700u);
+  EXPECT_EQ(ModeOf(lockFirst / "dtm"), 0700u);
   EXPECT_EQ(written, ERROR_SUCCESS) << reg::LastWriteError();
   EXPECT_EQ(ModeOf(fresh), 0700u);
   EXPECT_EQ(ModeOf(fresh / "dtm"), 0700u);
