@@ -356,6 +356,9 @@ TEST_F(UsabilityTest, AStreamProjectWithADamagedRecordIsRefusedSayingWhatIsWrong
        "the value of OffLineData: the data ends within its text of "},
       {"an odd length", [&](std::vector<BYTE>& b) { b[count] ^= 1; },
        " is no length of a text (two bytes a character)"},
+      // The last entry, the VFD tag, begun and cut short within its text.
+      {"its last entry cut short", [&](std::vector<BYTE>& b) { b.resize(b.size() - 3); },
+       "the value of VfdTag: the data ends within its text of "},
   };
   for (const Damage& damage : damages) {
     SCOPED_TRACE(damage.name);
