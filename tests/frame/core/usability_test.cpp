@@ -396,7 +396,12 @@ TEST_F(UsabilityTest, ADamagedDataDocumentIsNamedAndFailsTheCommandsThatNeedIt) 
   const Damage damages[] = {
       {"cut", [](const std::string& whole) { return whole.substr(0, whole.size() / 2); }},
       {"empty", [](const std::string&) { return std::string(); }},
-      {"garbled", [](const std::string& whole) { return whole.substr(0, 200) + "<<&&>>" + whole.substr(200); }},
+      // Bytes spoilt within the first element, past the comment the file opens with.
+      {"garbled",
+       [](const std::string& whole) {
+         const std::size_t root = whole.find("<configuration>") + std::string("<configuration>").size();
+         return whole.substr(0, root) + "<<&&>>" + whole.substr(root);
+       }},
   };
   const fs::path data = DTM_SOURCE_DIR "/data";
   const auto before = frame::ReadWholeFile(project_);
@@ -417,6 +422,7 @@ TEST_F(UsabilityTest, ADamagedDataDocumentIsNamedAndFailsTheCommandsThatNeedIt) 
       const std::string named = "the DTM's data document " + (copy / document.name).string() + " cannot be read";
 
       const std::string fresh = (folder_ / "fresh.dtmproj").string();
+      fs::remove(fresh);
       const CommandResult made = RunCommand({"new", fresh});
       EXPECT_EQ(made.code, 1) << made.out << made.err;
       EXPECT_TRUE(Contains(made.err, "dtmframe: " + named)) << made.err;
