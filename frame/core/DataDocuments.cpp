@@ -23,7 +23,8 @@ std::vector<UnreadableDocument> UnreadableDataDocuments(const std::filesystem::p
     if (document.load(path.wstring())) continue;
     const xml::ParseError& error = document.parseError();
     std::string text = path.string() + " cannot be read";
-    if (error.line > 0) text += " (line " + std::to_string(error.line) + ", column " + std::to_string(error.linePos) + ")";
+    if (error.line > 0)
+      text += " (line " + std::to_string(error.line) + ", column " + std::to_string(error.linePos) + ")";
     text += ": " + (error.reason.empty() ? std::string("it is no XML document") : platform::Narrow(error.reason));
     unreadable.push_back({name, std::move(text), name == kOfflineTemplate});
   }
