@@ -59,16 +59,10 @@ void LookUpParameters(const FieldbusLib::FieldbusConfiguration& config, const Dt
       FieldbusLib::FieldbusCommandDefinition* write = config.GetWriteCommandDefinition(child->GetName());
       for (FieldbusLib::FieldbusCommandDefinition* command : {read, write}) {
         if (command == nullptr) continue;
-        // A command is built only with an index of 16 bits and a sub-index
-        // of 8 (a wider number refuses the command): a built one that holds
-        // another is a fault of the reader.
-        const std::int32_t index = command->GetIndex();
-        const std::int32_t subIndex = command->GetSubIndex();
-        if (index < 0 || index > 0xFFFF || subIndex < 0 || subIndex > 0xFF) {
-          std::fprintf(stderr, "command %s holds index %d, sub-index %d\n", platform::Narrow(command->GetName()).c_str(),
-                       index, subIndex);
-          std::abort();
-        }
+        // Each number on its own: a field holds any 32-bit number the file
+        // gives (2147483647 for a longer one), so no sum of them is defined.
+        (void)command->GetIndex();
+        (void)command->GetSubIndex();
         (void)command->GetOperation();
       }
     }

@@ -362,4 +362,21 @@ HRESULT PersistManager::Read(const wchar_t* key, VARIANT* value) {
   return S_OK;
 }
 
+bool PersistManager::ReadIfStored(const wchar_t* key, VARIANT* value) {
+  if (stream_) {
+    ULONGLONG position = 0;
+    STATSTG stat{};
+    if (SUCCEEDED(stream_->Seek(0, STREAM_SEEK_CUR, &position)) &&
+        SUCCEEDED(stream_->Stat(&stat, STATFLAG_NONAME)) && position >= stat.cbSize) {
+      return false;
+    }
+  } else if (propertyBag_ && key != nullptr) {
+    // A bag answers E_INVALIDARG for a name it does not hold.
+    com::Variant probe;
+    if (propertyBag_->Read(key, probe.get(), nullptr) == E_INVALIDARG) return false;
+  }
+  Read(key, value);
+  return true;
+}
+
 }  // namespace DtmLib

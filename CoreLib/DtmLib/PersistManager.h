@@ -74,6 +74,11 @@ class PersistManager {
   // object record fails the read). S_OK, or S_FALSE when the manager holds
   // neither bag nor stream.
   HRESULT Read(const wchar_t* key, VARIANT* value);
+  // Read, for an entry that came later into the record than the entries
+  // before it: false, with nothing read, where the record ends before the
+  // entry (the stream holds no further byte, the bag has no such name); an
+  // entry that is there but cut short or damaged fails as Read fails.
+  bool ReadIfStored(const wchar_t* key, VARIANT* value);
 
  private:
   com::ComPtr<IPropertyBag> propertyBag_;

@@ -10,9 +10,8 @@ DTM_IMPLEMENT_DYNCREATE(FieldbusCommandDefinition, DtmLib::CommandDefinition);
 
 void FieldbusCommandDefinition::ParseXML(const DtmLib::XmlNode& node) {
   DtmLib::CommandDefinition::ParseXML(node);
-  // An object index is 16 bits, a sub-index 8: a number beyond is refused.
-  _SubIndex = GetIntAttribute(L"subIndex", DtmLib::kUInt8Field);
-  _Index = GetIntAttribute(L"index", DtmLib::kUInt16Field);
+  _SubIndex = GetIntAttribute(L"subIndex");
+  _Index = GetIntAttribute(L"index");
 }
 
 FieldbusConfiguration::FieldbusConfiguration() = default;

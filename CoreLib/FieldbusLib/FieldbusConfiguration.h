@@ -21,8 +21,7 @@ class FieldbusCommandDefinition : public DtmLib::CommandDefinition {
  public:
   void ParseXML(const DtmLib::XmlNode& node) override;
 
-  // The "index" and "subIndex" attributes (decimal; 0 when absent or not
-  // decimal); a command whose numbers do not fit 16 and 8 bits is not built.
+  // The "index" and "subIndex" attributes (decimal; 0 when absent or not decimal).
   std::int32_t GetIndex() const { return _Index; }
   std::int32_t GetSubIndex() const { return _SubIndex; }
 

@@ -9,7 +9,8 @@
 //   widened), VfdTag (VT_BSTR).
 // A load takes the entries only once all of them were read and the offline
 // data set loaded. VfdTag came last into the record: a record saved without
-// it (it ends after ChannelData) still loads and leaves the VFD tag as it was.
+// it (it ends after ChannelData) still loads and leaves the VFD tag as it was;
+// one that ends within it is refused as any record cut short.
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -61,15 +62,29 @@ SHORT ReadShort(DtmLib::PersistManager& manager, const wchar_t* key) {
   return v.raw().iVal;
 }
 
-std::wstring ReadText(DtmLib::PersistManager& manager, const wchar_t* key) {
-  com::Variant v;
-  manager.Read(key, v.get());
+// A value read for the key as a text (an empty or null value: the empty
+// text); a value that is no text ends the load like a failed read.
+std::wstring TextOf(com::Variant& v, const wchar_t* key) {
   if (v.vt() == VT_EMPTY || v.vt() == VT_NULL) return {};
   if (v.vt() != VT_BSTR && FAILED(v.ChangeType(VT_BSTR))) {
     DTM_LOG_ERROR("FieldbusDeviceDtmBase::ReadFromStream value of " << DtmLib::Narrow(key) << " is not a text");
     throw std::runtime_error("Read Failed: the value of " + DtmLib::Narrow(key) + " is not a text");
   }
   return com::BstrToWString(v.raw().bstrVal);
+}
+
+std::wstring ReadText(DtmLib::PersistManager& manager, const wchar_t* key) {
+  com::Variant v;
+  manager.Read(key, v.get());
+  return TextOf(v, key);
+}
+
+// The text stored for a key that came later into the record; nothing where
+// the record ends before it. A value cut short fails as ReadText does.
+std::optional<std::wstring> ReadLaterText(DtmLib::PersistManager& manager, const wchar_t* key) {
+  com::Variant v;
+  if (!manager.ReadIfStored(key, v.get())) return std::nullopt;
+  return TextOf(v, key);
 }
 
 }  // namespace
@@ -114,12 +129,8 @@ HRESULT FieldbusDeviceDtmBase::ReadFromStream(DtmLib::PersistManager& manager) {
   const SHORT slaveAddress = ReadShort(manager, L"SlaveAddress");
   const std::wstring offlineXml = ReadText(manager, L"OffLineData");
   std::string channelData = WideToAnsiText(ReadText(manager, L"ChannelData"));
-  std::optional<std::wstring> vfdTag;
-  try {
-    vfdTag = ReadText(manager, L"VfdTag");
-  } catch (const DtmLib::PersistError&) {
-    DTM_LOG_DEBUG("FieldbusDeviceDtmBase::ReadFromStream record without VfdTag: the VFD tag stays");
-  }
+  std::optional<std::wstring> vfdTag = ReadLaterText(manager, L"VfdTag");
+  if (!vfdTag) DTM_LOG_DEBUG("FieldbusDeviceDtmBase::ReadFromStream record without VfdTag: the VFD tag stays");
 
   // A text that does not load - an empty one (an empty text, or a value of
   // type EMPTY or NULL) included - fails the load before any member changes:

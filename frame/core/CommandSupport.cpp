@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "frame/core/AtomicFile.h"
+#include "frame/core/DataDocuments.h"
 #include "frame/core/FrameLog.h"
 #include "frame/core/Registration.h"
 #include "frame/sim/ParameterTable.h"
@@ -222,7 +223,7 @@ bool RegistryStoreIsAFile(std::ostream& err) {
 }
 
 // The frame's options from the registered settings and the command line.
-bool FrameOptionsFrom(const Arguments& a, FrameOptions* options, std::ostream& err) {
+bool FrameOptionsFrom(const Arguments& a, FrameOptions* options, std::ostream& err, bool newInstance) {
   if (!RegistryStoreIsAFile(err)) return false;
   auto settings = ReadDtmSettings();
   if ((!settings || settings->appData.empty()) && platform::registry::StoreIsCorrupt()) {
@@ -279,6 +280,20 @@ bool FrameOptionsFrom(const Arguments& a, FrameOptions* options, std::ostream& e
     err << "dtmframe: the data folder " << N(settings->appData) << " registered in "
         << platform::registry::StorePath().string()
         << " does not exist; run 'dtmframe register --data DIR' with the data folder\n";
+    return false;
+  }
+  // A DTM that cannot read one of these goes on without it and fails later
+  // for another reason: the command stops here, naming each one it needs.
+  bool unusable = false;
+  for (const UnreadableDocument& document : UnreadableDataDocuments(fs::path(settings->appData))) {
+    const bool needed = newInstance || !document.onlyForNewInstances;
+    err << "dtmframe: " << (needed ? "" : "warning: ") << "the DTM's data document " << document.description
+        << (needed ? "" : "; a new project cannot be made until it is mended") << "\n";
+    unusable = unusable || needed;
+  }
+  if (unusable) {
+    err << "dtmframe: the DTM cannot work without it: put a whole copy back in " << N(settings->appData)
+        << ", or register a data folder that holds one with 'dtmframe register --data DIR'\n";
     return false;
   }
   options->schemaFolder = (fs::path(settings->appData) / "schemas").wstring();

@@ -112,7 +112,11 @@ std::filesystem::path SimulatorStatePath(const std::filesystem::path& project);
 // or device: such a store is never read, written or moved aside.
 bool RegistryStoreIsAFile(std::ostream& err);
 // The frame's options from the registered settings and the command line.
-bool FrameOptionsFrom(const Arguments& a, FrameOptions* options, std::ostream& err);
+// False, saying why, where the DTM cannot be used: not registered, its data
+// folder missing, or a document of it that the DTM reads as it is made damaged
+// (the template of a new data set only where `newInstance`: otherwise a line
+// warns of it).
+bool FrameOptionsFrom(const Arguments& a, FrameOptions* options, std::ostream& err, bool newInstance = false);
 // Scripts the frame's user with the --answer options.
 bool ScriptUser(const Arguments& a, Frame& frame, std::ostream& err);
 // With --verbose: prints every frame event as it arrives ("  event: ...").

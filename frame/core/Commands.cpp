@@ -217,7 +217,7 @@ int New(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     return kFailed;
   }
   FrameOptions options;
-  if (!FrameOptionsFrom(a, &options, err)) return kFailed;
+  if (!FrameOptionsFrom(a, &options, err, /*newInstance=*/true)) return kFailed;
   // The name is held from here (of two commands making one project, the
   // second finds it held or there); the file appears whole at the save, or
   // not at all.

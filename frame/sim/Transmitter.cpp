@@ -13,6 +13,22 @@ namespace frame::sim {
 namespace {
 
 constexpr std::uint8_t kBlockErrOosByte1 = 0x01;  // BLOCK_ERR bit 15 (out of service) in the second byte
+// BLOCK_ERR bit 3 (simulate active: the simulation jumper is set) in the first byte.
+constexpr std::uint8_t kBlockErrSimulateByte0 = 0x10;
+constexpr std::uint8_t kSimulationEnabled = 2;  // SIMULATE_ENABLE_DISABLE
+
+// Each field-diagnostics category of the resource block: the word of its
+// active conditions and the map that selects which conditions it takes.
+struct DiagnosticCategory {
+  std::wstring_view active;
+  std::wstring_view map;
+};
+constexpr DiagnosticCategory kDiagnosticCategories[] = {
+    {L"FD_FAIL_ACTIVE", L"FD_FAIL_MAP"},
+    {L"FD_OFFSPEC_ACTIVE", L"FD_OFFSPEC_MAP"},
+    {L"FD_MAINT_ACTIVE", L"FD_MAINT_MAP"},
+    {L"FD_CHECK_ACTIVE", L"FD_CHECK_MAP"},
+};
 constexpr std::uint8_t kRestartRun = 1;
 constexpr std::uint8_t kRestartDefaults = 3;
 
@@ -211,6 +227,33 @@ FmsResult Transmitter::Read(std::uint32_t index, std::uint32_t subIndex) {
   return result;
 }
 
+bool Transmitter::SimulatingDiagnosticsLocked(const BlockSpec& resource) {
+  const Object* error = ObjectOfLocked(resource, L"BLOCK_ERR");
+  const Object* enable = ObjectOfLocked(resource, L"SIMULATE_ENABLE_DISABLE");
+  if (error == nullptr || enable == nullptr || error->value.empty() || enable->value.empty()) return false;
+  return (error->value[0] & kBlockErrSimulateByte0) != 0 && enable->value[0] == kSimulationEnabled;
+}
+
+Bytes Transmitter::ShownValueLocked(const Object& object) {
+  if (object.block->kind != L"resource") return object.value;
+  for (const DiagnosticCategory& category : kDiagnosticCategories) {
+    if (object.parameter->name != category.active) continue;
+    if (!SimulatingDiagnosticsLocked(*object.block)) break;
+    const Object* map = ObjectOfLocked(*object.block, category.map);
+    const Object* simulate = ObjectOfLocked(*object.block, L"FD_SIMULATE");
+    if (map == nullptr || simulate == nullptr) break;
+    const ParameterSpec& record = *simulate->parameter;
+    const std::size_t offset = record.MemberOffset(MemberIndex(record, L"DIAGNOSTIC_SIMULATE_VALUE"));
+    if (map->value.size() != object.value.size() || offset + object.value.size() > simulate->value.size()) break;
+    // The conditions are the simulated ones, taken bit for bit as the map selects them.
+    Bytes shown(object.value.size());
+    for (std::size_t i = 0; i < shown.size(); ++i)
+      shown[i] = static_cast<std::uint8_t>(simulate->value[offset + i] & map->value[i]);
+    return shown;
+  }
+  return object.value;
+}
+
 FmsResult Transmitter::ReadLocked(std::uint32_t index, std::uint32_t subIndex) {
   ++counters_.reads;
   UpdateModesLocked();
@@ -219,15 +262,16 @@ FmsResult Transmitter::ReadLocked(std::uint32_t index, std::uint32_t subIndex) {
   Object* object = FindLocked(index);
   if (!object) return Fail(fms::ObjectNonExistent());
   const ParameterSpec& p = *object->parameter;
+  const Bytes shown = ShownValueLocked(*object);
   FmsResult result;
   if (subIndex == 0) {
-    result.data = object->value;
+    result.data = shown;
   } else {
     const MemberSpec* member = p.Member(static_cast<int>(subIndex));
     if (!member) return Fail(fms::InvalidAddress());
     const std::size_t offset = p.MemberOffset(member->subIndex);
-    result.data.assign(object->value.begin() + static_cast<std::ptrdiff_t>(offset),
-                       object->value.begin() + static_cast<std::ptrdiff_t>(offset + member->size));
+    result.data.assign(shown.begin() + static_cast<std::ptrdiff_t>(offset),
+                       shown.begin() + static_cast<std::ptrdiff_t>(offset + member->size));
   }
   if (auto keep = TakeTruncationLocked(index)) result.data.resize(std::min(*keep, result.data.size()));
   return result;
@@ -548,8 +592,8 @@ std::optional<Bytes> Transmitter::ItemBytes(std::wstring_view item) {
   std::lock_guard lock(mutex_);
   UpdateModesLocked();
   UpdateBaselinesLocked();
-  const Object* object = FindLocked(spec->index);
-  auto first = object->value.begin() + static_cast<std::ptrdiff_t>(spec->position);
+  const Bytes shown = ShownValueLocked(*FindLocked(spec->index));
+  auto first = shown.begin() + static_cast<std::ptrdiff_t>(spec->position);
   return Bytes(first, first + static_cast<std::ptrdiff_t>(spec->length));
 }
 

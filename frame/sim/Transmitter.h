@@ -20,7 +20,11 @@
 //   the tracked minimum and maximum it names (see ClearTrackedMinMaxLocked).
 // - a sensor's calibration point is written only while its calibration
 //   method is user trim (104); writing the factory trim (103) restores both
-//   of its calibration points.
+//   of its calibration points;
+// - while simulation is enabled (the jumper, BLOCK_ERR bit 3 of the resource
+//   block, and SIMULATE_ENABLE_DISABLE 2), the field-diagnostics ACTIVE words
+//   show the simulated conditions (FD_SIMULATE DIAGNOSTIC_SIMULATE_VALUE) that
+//   each category's MAP selects, instead of the device's own.
 // Faults of single objects can be injected: an FMS error for an index, and
 // answers cut short. Faults of whole transactions are in BusConditions.
 //
@@ -280,6 +284,15 @@ class Transmitter {
   // ---- BLOCK_ERR bits ----
   // SetItem of PREFIX_block_err_N: false (error untouched) when the name is no such bit.
   bool SetBlockErrorBit(std::wstring_view item, std::wstring_view valueText, std::wstring* error);
+  // ---- field diagnostics ----
+  // Simulation is enabled while the resource block shows the simulation
+  // jumper (BLOCK_ERR bit 3) and SIMULATE_ENABLE_DISABLE is 2 (enabled).
+  bool SimulatingDiagnosticsLocked(const BlockSpec& resource);
+  // What a read of the object shows: its value; while simulation is enabled,
+  // a category's ACTIVE word (FD_FAIL_ACTIVE ...) shows the conditions of
+  // FD_SIMULATE's DIAGNOSTIC_SIMULATE_VALUE that its MAP selects, in place of
+  // the device's own, which it shows again once simulation ends.
+  Bytes ShownValueLocked(const Object& object);
   FmsResult Fail(FmsError error);
   FmsResult ReadLocked(std::uint32_t index, std::uint32_t subIndex);
   FmsResult WriteLocked(std::uint32_t index, std::uint32_t subIndex, std::span<const std::uint8_t> data);

@@ -17,14 +17,14 @@ void ChannelDefinition::ParseXML(const XmlNode& node) {
   ConfigurationElementDefinition::ParseXML(node);
   dataType_ = GetAttribute(L"dataType");
   channelType_ = GetAttribute(L"channelType");
-  slot_ = Low16(GetIntAttribute(L"slot", kAny16BitField));
-  index_ = Low16(GetIntAttribute(L"index", kAny16BitField));
-  bitPosition_ = Low16(GetIntAttribute(L"bitPosition", kAny16BitField));
-  bitLength_ = Low16(GetIntAttribute(L"bitLength", kAny16BitField));
-  byteCount_ = Low16(GetIntAttribute(L"byteCount", kAny16BitField));
+  slot_ = Low16(GetIntAttribute(L"slot"));
+  index_ = Low16(GetIntAttribute(L"index"));
+  bitPosition_ = Low16(GetIntAttribute(L"bitPosition"));
+  bitLength_ = Low16(GetIntAttribute(L"bitLength"));
+  byteCount_ = Low16(GetIntAttribute(L"byteCount"));
   protected_ = GetBoolAttribute(L"protected");
-  api_ = Low16(GetIntAttribute(L"api", kAny16BitField));
-  commandNumber_ = Low16(GetIntAttribute(L"commandNumber", kAny16BitField));
+  api_ = Low16(GetIntAttribute(L"api"));
+  commandNumber_ = Low16(GetIntAttribute(L"commandNumber"));
   operation_ = GetAttribute(L"operation");
 }
 

@@ -10,7 +10,6 @@
 #include "CoreLib/DtmLib/Configuration/DeviceInformationDefinition.h"
 #include "CoreLib/DtmLib/Configuration/DtmDataGaugeDefinition.h"
 #include "CoreLib/DtmLib/Configuration/TaskDefinition.h"
-#include "CoreLib/DtmLib/Log.h"
 #include "platform/com/bstr.h"
 
 namespace DtmLib {
@@ -158,14 +157,7 @@ void ConfigurationElementDefinition::CreateChild(ConfigurationElementDefinition*
       ~Done() { element->parsingAttributes_ = nullptr; }
     } done{element.get()};
     element->parsingAttributes_ = &attributes;
-    try {
-      element->ParseXML(node);
-    } catch (const RefusedAttribute& refused) {
-      // A field would hold another value than the file gives: the element is
-      // not built, and the log says which element and attribute to mend.
-      DTM_LOG_ERROR("Configuration element refused: " << Narrow(refused.Description()));
-      return;
-    }
+    element->ParseXML(node);
   }
   parent->AddChildElement(std::move(element));
 }
@@ -179,22 +171,10 @@ std::wstring ConfigurationElementDefinition::GetAttribute(std::wstring_view name
   return node_.getAttribute(name).value_or(std::wstring{});
 }
 
-std::int32_t ConfigurationElementDefinition::GetIntAttribute(std::wstring_view name, NumberRange field) const {
-  const std::wstring text = GetAttribute(name);
-  if (const std::optional<std::int32_t> number = NumberInRange(text, field)) return *number;
-  // A hostile file may hold a long text: the message shows its start.
-  constexpr std::size_t kShown = 64;
-  const std::wstring shown = text.size() > kShown ? text.substr(0, kShown) + L"..." : text;
-  throw RefusedAttribute(Describe() + L": " + std::wstring(name) + L"=\"" + shown + L"\" is not a number from " +
-                         std::to_wstring(field.min) + L" to " + std::to_wstring(field.max));
-}
-
-std::wstring ConfigurationElementDefinition::Describe() const {
-  const std::wstring tag = node_ ? node_.nodeName() : std::wstring{};
-  std::wstring text = L"<" + tag;
-  // An element without a "name" attribute goes by its tag.
-  if (!name_.empty() && name_ != tag) text += L" name=\"" + name_ + L"\"";
-  return text + L">";
+std::int32_t ConfigurationElementDefinition::GetIntAttribute(std::wstring_view name) const {
+  std::wstring text = GetAttribute(name);
+  if (text.empty()) text = L"0";
+  return WToI(text);
 }
 
 bool ConfigurationElementDefinition::GetBoolAttribute(std::wstring_view name) const {

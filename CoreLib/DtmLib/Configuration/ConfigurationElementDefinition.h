@@ -21,7 +21,6 @@
 #include <string_view>
 #include <vector>
 
-#include "CoreLib/DtmLib/Configuration/AttributeConversion.h"
 #include "CoreLib/DtmLib/Configuration/DynamicClass.h"
 #include "CoreLib/DtmLib/Configuration/RandomAccessList.h"
 #include "CoreLib/DtmLib/Configuration/XmlNodeAccess.h"
@@ -30,15 +29,6 @@
 namespace DtmLib {
 
 class ConfigurationElementDefinition;
-
-// Raised while an element parses when one of its numeric attributes holds a
-// number its field cannot hold; the description names the element, the
-// attribute and the range. The element is then left out of the tree, with
-// its subtree, as an element of an unknown tag is (CreateChild).
-class RefusedAttribute : public com::ComError {
- public:
-  explicit RefusedAttribute(std::wstring description) : com::ComError(E_INVALIDARG, std::move(description)) {}
-};
 
 // Tag -> class of the element made for it. Owned by the root of a tree; every
 // element made by the factory refers to its root's table.
@@ -71,10 +61,8 @@ class ConfigurationElementDefinition : public DynamicObject {
 
   // Attribute text of the node; empty when absent. Raises com::ComError(E_POINTER) without a node.
   std::wstring GetAttribute(std::wstring_view name) const;
-  // GetAttribute converted as the C run-time's wide text-to-int does (empty
-  // gives 0), when the number fits the field's range; raises RefusedAttribute
-  // when it does not (a number beyond 32 bits included), never a clamped value.
-  std::int32_t GetIntAttribute(std::wstring_view name, NumberRange field = kInt32Field) const;
+  // GetAttribute converted as the C run-time's wide text-to-int does (empty gives 0).
+  std::int32_t GetIntAttribute(std::wstring_view name) const;
   // True only for the exact text "true".
   bool GetBoolAttribute(std::wstring_view name) const;
   // A VT_BSTR VARIANT holding a copy of the text (empty text -> empty BSTR).
@@ -106,8 +94,6 @@ class ConfigurationElementDefinition : public DynamicObject {
 
   XmlNode GetXmlNode() const { return node_; }
   const std::wstring& GetName() const { return name_; }
-  // The element as its node shows it, for messages: <tag name="...">.
-  std::wstring Describe() const;
   const std::wstring& GetType() const { return type_; }
   const std::wstring& GetLabel() const { return label_; }
   const std::wstring& GetId() const { return id_; }

@@ -60,8 +60,9 @@ void DataItemDefinition::ParseXML(const XmlNode& node) {
   formatter_ = GetAttribute(L"formatter");
   enumeration_ = GetAttribute(L"enumeration");
   unitLabel_ = GetAttribute(L"unitLabel");
+  const std::wstring order = GetAttribute(L"order");
   defaultValue_ = GetAttribute(L"defaultValue");
-  if (!GetAttribute(L"order").empty()) order_ = GetIntAttribute(L"order");
+  if (!order.empty()) order_ = WToI(order);
   storageType_ = StorageTypeFromName(GetAttribute(L"storageType"));
   cachable_ = IsTrueFlag(GetAttribute(L"cachable"));
   cacheExpiry_ = GetIntAttribute(L"cacheExpiry");

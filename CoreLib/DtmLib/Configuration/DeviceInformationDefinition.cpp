@@ -21,19 +21,18 @@ void DeviceInformationDefinition::ParseXML(const XmlNode& node) {
   hardwareRevision_ = GetAttribute(L"hardwareRevision");
   protocol_ = GetAttribute(L"protocol");
   deviceImage_ = GetAttribute(L"deviceImage");
-  address1_ = static_cast<std::uint8_t>(GetIntAttribute(L"address1", kUInt8Field));
-  address2_ = static_cast<std::uint8_t>(GetIntAttribute(L"address2", kUInt8Field));
-  address3_ = static_cast<std::uint8_t>(GetIntAttribute(L"address3", kUInt8Field));
-  shortAddress_ = static_cast<std::uint8_t>(GetIntAttribute(L"shortAddress", kUInt8Field));
+  address1_ = static_cast<std::uint8_t>(GetIntAttribute(L"address1") & 0xFF);
+  address2_ = static_cast<std::uint8_t>(GetIntAttribute(L"address2") & 0xFF);
+  address3_ = static_cast<std::uint8_t>(GetIntAttribute(L"address3") & 0xFF);
+  shortAddress_ = static_cast<std::uint8_t>(GetIntAttribute(L"shortAddress") & 0xFF);
   is8xx_ = GetBoolAttribute(L"is8xx");
   onlineSupportRev_ = GetIntAttribute(L"onlineSupportRev");
-  // These three keep their defaults when absent.
-  if (!GetAttribute(L"delayedResponseWaitTime").empty()) {
-    delayedResponseWaitTime_ = static_cast<std::uint16_t>(GetIntAttribute(L"delayedResponseWaitTime", kUInt16Field));
+  if (std::wstring text = GetAttribute(L"delayedResponseWaitTime"); !text.empty()) {
+    delayedResponseWaitTime_ = static_cast<std::uint16_t>(WToI(text) & 0xFFFF);
   }
-  if (!GetAttribute(L"transactionTimeOut").empty()) transactionTimeOut_ = GetIntAttribute(L"transactionTimeOut");
-  if (!GetAttribute(L"maxDRTries").empty()) {
-    maxDRTries_ = static_cast<std::uint16_t>(GetIntAttribute(L"maxDRTries", kUInt16Field));
+  if (std::wstring text = GetAttribute(L"transactionTimeOut"); !text.empty()) transactionTimeOut_ = WToL(text);
+  if (std::wstring text = GetAttribute(L"maxDRTries"); !text.empty()) {
+    maxDRTries_ = static_cast<std::uint16_t>(WToI(text) & 0xFFFF);
   }
 }
 

@@ -356,6 +356,9 @@ TEST_F(UsabilityTest, AStreamProjectWithADamagedRecordIsRefusedSayingWhatIsWrong
        "the value of OffLineData: the data ends within its text of "},
       {"an odd length", [&](std::vector<BYTE>& b) { b[count] ^= 1; },
        " is no length of a text (two bytes a character)"},
+      // The last entry, the VFD tag, begun and cut short within its text.
+      {"its last entry cut short", [&](std::vector<BYTE>& b) { b.resize(b.size() - 3); },
+       "the value of VfdTag: the data ends within its text of "},
   };
   for (const Damage& damage : damages) {
     SCOPED_TRACE(damage.name);
@@ -370,6 +373,71 @@ TEST_F(UsabilityTest, AStreamProjectWithADamagedRecordIsRefusedSayingWhatIsWrong
     EXPECT_TRUE(Contains(info.err, "\"Read Failed: ")) << info.err;
     EXPECT_TRUE(Contains(info.err, damage.what)) << info.err;
     EXPECT_EQ(frame::ReadWholeFile(path), before);
+  }
+}
+
+// A document the DTM reads as it is made, damaged in its data folder (cut
+// short, empty or garbled), is named with where and why it cannot be read; a
+// command that needs it fails before it makes or changes anything: every one
+// for the configuration and the fieldbus commands, `new` for the template of
+// a new data set (a stored project brings its own, and is used with a warning).
+TEST_F(UsabilityTest, ADamagedDataDocumentIsNamedAndFailsTheCommandsThatNeedIt) {
+  struct Document {
+    const char* name;
+    bool neededByStoredProjects;
+  };
+  const Document documents[] = {{"DtmConfiguration.xml", true},
+                                {"FieldbusConfiguration.xml", true},
+                                {"OffLineDataSourceTemplate.xml", false}};
+  struct Damage {
+    const char* name;
+    std::function<std::string(const std::string&)> make;
+  };
+  const Damage damages[] = {
+      {"cut", [](const std::string& whole) { return whole.substr(0, whole.size() / 2); }},
+      {"empty", [](const std::string&) { return std::string(); }},
+      // Bytes spoilt within the first element, past the comment the file opens with.
+      {"garbled",
+       [](const std::string& whole) {
+         const std::size_t root = whole.find("<configuration>") + std::string("<configuration>").size();
+         return whole.substr(0, root) + "<<&&>>" + whole.substr(root);
+       }},
+  };
+  const fs::path data = DTM_SOURCE_DIR "/data";
+  const auto before = frame::ReadWholeFile(project_);
+  for (const Document& document : documents) {
+    for (const Damage& damage : damages) {
+      SCOPED_TRACE(std::string(document.name) + " " + damage.name);
+      // A data folder of the real documents with this one damaged.
+      const fs::path copy = folder_ / (std::string("data-") + document.name + "-" + damage.name);
+      fs::create_directories(copy);
+      for (const fs::directory_entry& entry : fs::directory_iterator(data))
+        if (entry.path().filename() != document.name) fs::create_symlink(entry.path(), copy / entry.path().filename());
+      std::ifstream in(data / document.name, std::ios::binary);
+      const std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      std::ofstream(copy / document.name, std::ios::binary) << damage.make(whole);
+      const CommandResult registered = RunCommand({"register", "--data", copy.string(), "--no-log", "--log-dir",
+                                                   (folder_ / "log").string()});
+      ASSERT_EQ(registered.code, 0) << registered.out << registered.err;
+      const std::string named = "the DTM's data document " + (copy / document.name).string() + " cannot be read";
+
+      const std::string fresh = (folder_ / "fresh.dtmproj").string();
+      fs::remove(fresh);
+      const CommandResult made = RunCommand({"new", fresh});
+      EXPECT_EQ(made.code, 1) << made.out << made.err;
+      EXPECT_TRUE(Contains(made.err, "dtmframe: " + named)) << made.err;
+      EXPECT_FALSE(fs::exists(fresh));
+
+      const CommandResult info = RunCommand({"info", project_});
+      if (document.neededByStoredProjects) {
+        EXPECT_EQ(info.code, 1) << info.out << info.err;
+        EXPECT_TRUE(Contains(info.err, "dtmframe: " + named)) << info.err;
+      } else {
+        EXPECT_EQ(info.code, 0) << info.out << info.err;
+        EXPECT_TRUE(Contains(info.err, "dtmframe: warning: " + named)) << info.err;
+      }
+      EXPECT_EQ(frame::ReadWholeFile(project_), before);
+    }
   }
 }
 

@@ -155,6 +155,29 @@ TEST_F(DiagnosisProgramTest, SimulationActivatesEveryConditionButHotBackupNone) 
   }
 }
 
+// A condition simulated on the device while its simulation is enabled (the
+// jumper and the switch, as the simulation method leaves them) is active in
+// each category whose map selects it, and the DTM reports it as it would the
+// device's own; the same device with simulation off shows its own, none.
+TEST_F(DiagnosisProgramTest, ASimulatedConditionIsReportedWhileSimulationIsEnabled) {
+  std::vector<std::string> sims{"rb_simulate_enable_disable=2", "rb_block_err_3=1",
+                                "rb_fd_simulate_value=0x100",  // a primary value failure
+                                "rb_fd_failed_map=0x100", "rb_fd_maint_map=0x40"};
+  CommandResult on = Run("status", sims);
+  ASSERT_EQ(on.code, 0) << on.out << on.err;
+  EXPECT_TRUE(Contains(on.out, "Device status: 1 (Failure)\n")) << on.out;
+  EXPECT_TRUE(Contains(on.out, "    FailedAlertSensor1Failure1 (")) << on.out;
+  EXPECT_TRUE(Contains(on.out, "    FailedAlertSensor2Failure3 (")) << on.out;
+  EXPECT_FALSE(Contains(on.out, "    MaintAlert")) << on.out;
+  EXPECT_TRUE(Contains(on.out, "Device status document: statusFlag = error")) << on.out;
+
+  sims[0] = "rb_simulate_enable_disable=1";
+  CommandResult off = Run("status", sims);
+  ASSERT_EQ(off.code, 0) << off.out << off.err;
+  EXPECT_TRUE(Contains(off.out, "Device status: 0 (Good)\n")) << off.out;
+  EXPECT_FALSE(Contains(off.out, "    FailedAlertSensor1Failure1 (")) << off.out;
+}
+
 // A session the test can shape after the device went online.
 class DiagnosisSessionTest : public DiagnosisProgramTest {
  protected:

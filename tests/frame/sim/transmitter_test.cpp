@@ -353,6 +353,56 @@ TEST_F(TransmitterTest, SetItemChangesValuesWithoutTheFmsChecks) {
   EXPECT_EQ(Number(L"tb1_sensr_detailed_status"), 0);
 }
 
+// While simulation is enabled (the jumper, BLOCK_ERR bit 3, and the switch set
+// to 2), each field-diagnostics category's active word is the simulated
+// conditions its map selects, read whole or as the item; otherwise the device's
+// own conditions, also again once simulation is switched off.
+TEST_F(TransmitterTest, SimulatedConditionsDriveTheActiveWordsOnlyWhileSimulationIsEnabled) {
+  struct Category {
+    const wchar_t* active;
+    const wchar_t* map;
+  };
+  const Category categories[] = {{L"rb_fd_failed_active", L"rb_fd_failed_map"},
+                                 {L"rb_fd_offspec_active", L"rb_fd_offspec_map"},
+                                 {L"rb_fd_maint_active", L"rb_fd_maint_map"},
+                                 {L"rb_fd_check_active", L"rb_fd_check_map"}};
+  constexpr double kOwn = 0x2;  // the device's own condition
+  struct Case {
+    const char* name;
+    const wchar_t* jumper;
+    const wchar_t* enable;
+    const wchar_t* simulated;
+    const wchar_t* map;
+    double active;
+  };
+  const Case cases[] = {
+      {"simulated and mapped", L"1", L"2", L"0x400", L"0x400", 0x400},
+      {"only the mapped conditions", L"1", L"2", L"0x540", L"0x140", 0x140},
+      {"nothing simulated hides the own", L"1", L"2", L"0", L"0x402", 0},
+      {"switch off", L"1", L"1", L"0x400", L"0x400", kOwn},
+      {"no jumper", L"0", L"2", L"0x400", L"0x400", kOwn},
+  };
+  for (const Case& c : cases) {
+    for (const Category& category : categories) {
+      SCOPED_TRACE(std::string(c.name) + " " + N(category.active));
+      device.Reset();
+      for (const auto& [item, value] : {std::pair{L"rb_block_err_3", c.jumper}, {L"rb_simulate_enable_disable", c.enable},
+                                        {L"rb_fd_simulate_value", c.simulated}, {category.map, c.map},
+                                        {category.active, L"0x2"}}) {
+        std::wstring error;
+        ASSERT_TRUE(device.SetItem(item, value, &error)) << N(item) << ": " << N(error);
+      }
+      const auto read = device.Read(Index(category.active), 0);
+      ASSERT_TRUE(read.ok());
+      EXPECT_EQ(frame::sim::DecodeNumber(L"Int32", read.data), c.active);
+      EXPECT_EQ(Number(category.active), c.active);
+      // Switched off by a write, as the method does: the own conditions again.
+      ASSERT_TRUE(WriteItem(L"rb_simulate_enable_disable", L"1").ok());
+      EXPECT_EQ(Number(category.active), kOwn);
+    }
+  }
+}
+
 }  // namespace
 
 namespace {

@@ -169,7 +169,7 @@ TEST(DtmConfigurationLookup, FindsEveryDefinitionKindByNameWithItsOwnAttributes)
   auto* channel = FindAs<ChannelDefinition>(r, L"channelSection", L"PV_CHANNEL");
   ASSERT_TRUE(channel);
   EXPECT_EQ(channel->GetSlot(), 1);
-  EXPECT_EQ(channel->GetIndex(), static_cast<std::int16_t>(0xFFFF));  // 16 bits, read either way
+  EXPECT_EQ(channel->GetIndex(), static_cast<std::int16_t>(70000 & 0xFFFF));
   EXPECT_EQ(channel->GetBitLength(), -2);
   EXPECT_TRUE(channel->IsProtected());
   EXPECT_EQ(channel->GetCommandNumber(), 9);
@@ -379,7 +379,7 @@ TEST(ConfigurationConversionRules, AttributeTextsConvertOneWayThroughout) {
       {"overflow saturates low", [&] { return str(WToI(L"-99999999999")); },
        str(std::numeric_limits<std::int32_t>::min())},
       {"lowest value exactly", [&] { return str(WToI(L"-2147483648")); }, L"-2147483648"},
-      {"an address of 8 bits", [&] { return str(info(L"VarnDtm")->GetAddress1()); }, L"255"},
+      {"address keeps the low 8 bits", [&] { return str(info(L"VarnDtm")->GetAddress1()); }, L"44"},
       // Flags: true only for exactly "true".
       {"exact true", [&] { return flag(item(L"PV")->IsCachable()); }, L"true"},
       {"True is false", [&] { return flag(item(L"COUNT")->IsCachable()); }, L"false"},
@@ -465,44 +465,56 @@ TEST(ConfigurationConversionRules, AttributeTextsConvertOneWayThroughout) {
   }
 }
 
-// A number its field cannot hold (a number beyond 32 bits included) is never
-// clamped or cut to the field: the element that holds it is left out of the
-// tree, its siblings are built, and the error log names the element, the
-// attribute and the range. The same whether the section's children are built
-// while the file loads (a device information's revisions are) or on their
-// first lookup (channels, data items, screens); the largest and smallest
-// numbers of each field are taken.
-TEST(ConfigurationConversionRules, ANumberThatDoesNotFitItsFieldRefusesItsElementWithItNamed) {
+// A number wider than its field is read as the C run-time's wide text-to-int
+// reads it (beyond 32 bits: the largest or smallest 32-bit number) and kept in
+// the field's width: an address its low 8 bits, a channel's numbers and the
+// delayed-response settings their low 16. The element is built as every other,
+// its siblings too, and nothing is logged as an error.
+TEST(ConfigurationConversionRules, ANumberWiderThanItsFieldIsKeptInTheFieldsWidth) {
   struct Case {
     const char* section;
     const char* tag;
     const char* attributes;  // of the element named "Odd"
-    // The error, or empty where the element is built.
-    const char* error;
+    std::function<std::int64_t(const ConfigurationElementDefinition&)> field;
+    std::int64_t expected;
+  };
+  auto item = [](const ConfigurationElementDefinition& e) -> const DataItemDefinition& {
+    return static_cast<const DataItemDefinition&>(e);
+  };
+  auto info = [](const ConfigurationElementDefinition& e) -> const DeviceInformationDefinition& {
+    return static_cast<const DeviceInformationDefinition&>(e);
+  };
+  auto channel = [](const ConfigurationElementDefinition& e) -> const ChannelDefinition& {
+    return static_cast<const ChannelDefinition&>(e);
   };
   const Case cases[] = {
-      {"channelSection", "channel", R"(index="70000")",
-       R"(<channel name="Odd">: index="70000" is not a number from -32768 to 65535)"},
-      {"channelSection", "channel", R"(slot="-32769")",
-       R"(<channel name="Odd">: slot="-32769" is not a number from -32768 to 65535)"},
-      {"channelSection", "channel", R"(index="65535" slot="-32768")", ""},
-      {"deviceInformationSection", "deviceInformation", R"(address1="256")",
-       R"(<deviceInformation name="Odd">: address1="256" is not a number from 0 to 255)"},
-      {"deviceInformationSection", "deviceInformation", R"(shortAddress="-1")",
-       R"(<deviceInformation name="Odd">: shortAddress="-1" is not a number from 0 to 255)"},
-      {"deviceInformationSection", "deviceInformation", R"(maxDRTries="65536")",
-       R"(<deviceInformation name="Odd">: maxDRTries="65536" is not a number from 0 to 65535)"},
-      {"deviceInformationSection", "deviceInformation", R"(address3="255" delayedResponseWaitTime="65535")", ""},
-      {"dataItemSection", "dataItem", R"(order="2147483648")",
-       R"(<dataItem name="Odd">: order="2147483648" is not a number from -2147483648 to 2147483647)"},
+      {"dataItemSection", "dataItem", R"(cacheExpiry="99999999999")",
+       [&](const auto& e) { return item(e).GetCacheExpiry(); }, 2147483647},
+      {"dataItemSection", "dataItem", R"(order="2147483648")", [&](const auto& e) { return item(e).GetOrder(); },
+       2147483647},
       {"dataItemSection", "dataItem", R"(specialUnitCode=" -40999999999999999999995")",
-       R"(<dataItem name="Odd">: specialUnitCode=" -40999999999999999999995" is not a number from -2147483648 to 2147483647)"},
-      {"dataItemSection", "dataItem", R"(order="2147483647" specialUnitCode="-2147483648")", ""},
+       [&](const auto& e) { return item(e).GetSpecialUnitCode(); }, -2147483647 - 1},
+      {"deviceInformationSection", "deviceInformation", R"(address1="300")",
+       [&](const auto& e) { return info(e).GetAddress1(); }, 44},
+      {"deviceInformationSection", "deviceInformation", R"(shortAddress="-1")",
+       [&](const auto& e) { return info(e).GetShortAddress(); }, 255},
+      {"deviceInformationSection", "deviceInformation", R"(maxDRTries="65537")",
+       [&](const auto& e) { return info(e).GetMaxDRTries(); }, 1},
+      {"deviceInformationSection", "deviceInformation", R"(delayedResponseWaitTime="99999999999")",
+       [&](const auto& e) { return info(e).GetDelayedResponseWaitTime(); }, 0xFFFF},
+      {"deviceInformationSection", "deviceInformation", R"(transactionTimeOut="-99999999999")",
+       [&](const auto& e) { return info(e).GetTransactionTimeOut(); }, -2147483647 - 1},
+      {"channelSection", "channel", R"(index="70000")", [&](const auto& e) { return channel(e).GetIndex(); }, 4464},
+      {"channelSection", "channel", R"(slot="-32769")", [&](const auto& e) { return channel(e).GetSlot(); }, 32767},
+      {"channelSection", "channel", R"(byteCount="99999999999")",
+       [&](const auto& e) { return channel(e).GetByteCount(); }, -1},
       {"screenSection", "screen", R"(functionId="40999999999999999999995")",
-       R"(<screen name="Odd">: functionId="40999999999999999999995" is not a number from -2147483648 to 2147483647)"},
+       [&](const auto& e) { return static_cast<const ScreenDefinition&>(e).GetFunctionId(); }, 2147483647},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.tag) + " " + c.attributes);
+    // A device information builds its revisions while the file loads; the
+    // other sections build their children on the first lookup.
     const std::string revisions = std::string(c.tag) == "deviceInformation"
                                       ? R"(<softwareRevisions><softwareRevision name="sw1" revision="1"/></softwareRevisions>)"
                                       : "";
@@ -515,16 +527,11 @@ TEST(ConfigurationConversionRules, ANumberThatDoesNotFitItsFieldRefusesItsElemen
     ASSERT_EQ(configuration.LoadConfiguration(file.path()), S_OK);
     ConfigurationElementDefinition* section = configuration.GetChildElement(platform::Widen(c.section));
     ASSERT_NE(section, nullptr);
-    const std::vector<std::wstring> expected =
-        *c.error == '\0' ? std::vector<std::wstring>{L"Before", L"Odd", L"After"}
-                         : std::vector<std::wstring>{L"Before", L"After"};
-    EXPECT_EQ(Names(&section->GetChildren()), expected);
-    const std::vector<std::string> errors = log.Errors();
-    if (*c.error == '\0') {
-      EXPECT_EQ(errors, std::vector<std::string>{});
-    } else {
-      EXPECT_EQ(errors, std::vector<std::string>{std::string("Configuration element refused: ") + c.error});
-    }
+    EXPECT_EQ(Names(&section->GetChildren()), (std::vector<std::wstring>{L"Before", L"Odd", L"After"}));
+    ConfigurationElementDefinition* odd = section->GetChildElement(L"Odd");
+    ASSERT_NE(odd, nullptr);
+    EXPECT_EQ(c.field(*odd), c.expected);
+    EXPECT_EQ(log.Errors(), std::vector<std::string>{});
   }
 }
 

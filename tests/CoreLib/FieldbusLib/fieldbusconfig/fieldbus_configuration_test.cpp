@@ -99,25 +99,22 @@ TEST(FieldbusConfiguration, CommandsCarryTheirFmsObjectAndAttributes) {
   }
 }
 
-// An object index is 16 bits and a sub-index 8: a command whose numbers do
-// not fit is not built (its items have no command), the error names it, and
-// the other commands of the file serve theirs. The largest numbers are taken.
-TEST(FieldbusConfiguration, ACommandWhoseIndexOrSubIndexDoesNotFitIsRefusedByName) {
+// A command's index and sub-index are 32-bit numbers read as the C run-time's
+// wide text-to-int reads them: a number beyond 32 bits gives the largest or
+// smallest one. Every command is built and serves its item, and nothing is
+// logged as an error.
+TEST(FieldbusConfiguration, ACommandKeepsItsIndexAndSubIndexAsTheTextToIntConversionGivesThem) {
   struct Case {
     const char* attributes;
-    const char* error;  // empty: the command is built
-    int index;
-    int subIndex;
+    std::int32_t index;
+    std::int32_t subIndex;
   };
   const Case cases[] = {
-      {R"(index="40999999999999999999995" subIndex="4")",
-       R"(<command name="ReadOdd">: index="40999999999999999999995" is not a number from 0 to 65535)", 0, 0},
-      {R"(index="65536")", R"(<command name="ReadOdd">: index="65536" is not a number from 0 to 65535)", 0, 0},
-      {R"(index="-1")", R"(<command name="ReadOdd">: index="-1" is not a number from 0 to 65535)", 0, 0},
-      {R"(index="7" subIndex="256")", R"(<command name="ReadOdd">: subIndex="256" is not a number from 0 to 255)", 0,
-       0},
-      {R"(index="65535" subIndex="255")", "", 65535, 255},
-      {R"(index="0" subIndex="0")", "", 0, 0},
+      {R"(index="40999999999999999999995" subIndex="4")", 2147483647, 4},
+      {R"(index="65536" subIndex="256")", 65536, 256},
+      {R"(index="-1" subIndex="-99999999999")", -1, -2147483647 - 1},
+      {R"(index="65535" subIndex="255")", 65535, 255},
+      {R"(index="0x10" subIndex=" 7 ")", 0, 7},
   };
   const std::filesystem::path file =
       std::filesystem::temp_directory_path() / ("fieldbus_index_" + std::to_string(::getpid()) + ".xml");
@@ -138,15 +135,10 @@ TEST(FieldbusConfiguration, ACommandWhoseIndexOrSubIndexDoesNotFitIsRefusedByNam
     ASSERT_NE(good, nullptr);
     EXPECT_EQ(good->GetIndex(), 1000);
     FieldbusCommandDefinition* odd = configuration.GetReadCommandDefinition(L"odd_item");
-    if (*c.error == '\0') {
-      ASSERT_NE(odd, nullptr);
-      EXPECT_EQ(odd->GetIndex(), c.index);
-      EXPECT_EQ(odd->GetSubIndex(), c.subIndex);
-      EXPECT_EQ(log.At("ERROR"), std::vector<std::string>{});
-    } else {
-      EXPECT_EQ(odd, nullptr);
-      EXPECT_EQ(log.At("ERROR"), std::vector<std::string>{std::string("Configuration element refused: ") + c.error});
-    }
+    ASSERT_NE(odd, nullptr);
+    EXPECT_EQ(odd->GetIndex(), c.index);
+    EXPECT_EQ(odd->GetSubIndex(), c.subIndex);
+    EXPECT_EQ(log.At("ERROR"), std::vector<std::string>{});
   }
   std::filesystem::remove(file);
 }

@@ -173,7 +173,7 @@ std::vector<BYTE> StreamWith(const std::vector<BYTE>& bytes, const std::wstring&
 // offline data set.
 struct PersistedState {
   SHORT nodeId, thisNode, linkId, selectorId, slaveAddress;
-  std::wstring deviceId, deviceTag, pdTag, dataStage, storageState, offlineXml;
+  std::wstring deviceId, deviceTag, pdTag, vfdTag, dataStage, storageState, offlineXml;
   std::string channelData;
   bool operator==(const PersistedState&) const = default;
 };
@@ -181,7 +181,7 @@ struct PersistedState {
 PersistedState StateOf(TestFieldbusDtm& dtm) {
   auto* offline = dynamic_cast<DtmLib::OffLineDataSource*>(dtm.GetOffLineDataStore());
   return {dtm.NodeID(),   dtm.ThisNode(),   dtm.LinkID(),    dtm.SelectorID(),
-          dtm.SlaveAddress(), dtm.DeviceID(), dtm.DeviceTag(), dtm.PdTag(),
+          dtm.SlaveAddress(), dtm.DeviceID(), dtm.DeviceTag(), dtm.PdTag(), dtm.VfdTag(),
           dtm.DataStage(), dtm.StorageState(), offline ? offline->GetXML() : L"<none>", dtm.ChannelData()};
 }
 
@@ -232,6 +232,11 @@ TEST_F(FieldbusDtmTest, FailedLoadLeavesTheInstanceAsItWas) {
       {"stream cut after DeviceTag", cut(endOf[L"DeviceTag"]), nullptr},
       {"stream cut after OffLineData", cut(endOf[L"OffLineData"]), nullptr},
       {"stream cut inside ChannelData", cut(endOf[L"ChannelData"] - 3), nullptr},
+      // The last entry came later into the record: absent it is an older
+      // record, begun and cut short it is damaged.
+      {"stream cut inside the VfdTag key", cut(endOf[L"ChannelData"] + 1), nullptr},
+      {"stream cut inside the VfdTag value", cut(endOf[L"VfdTag"] - 3), nullptr},
+      {"stream cut inside the VfdTag value's length", cut(endOf[L"VfdTag"] - sizeof(u"Other VFD") - 2), nullptr},
       {"bag without PdTag", {}, bagWith(L"PdTag", std::nullopt)},
       {"bag without ChannelData", {}, bagWith(L"ChannelData", std::nullopt)},
       {"bag with a SlaveAddress that is no number", {}, bagWith(L"SlaveAddress", com::Variant::Str(L"twenty"))},
