@@ -188,8 +188,11 @@ TEST_F(RTD2WireOffsetTest, WithTheWriteLockOnlyTheLockMessageIsShown) {
   EXPECT_EQ(LabelText(kMessageLabel), Text(L"RTD2_Wire_Offset_Write_Lock_label"));
   EXPECT_EQ(device_.Log(), std::vector<std::wstring>{L"read rb_write_lock"});
   EXPECT_TRUE(AbortList().empty());
+  // Nothing was changed: the method ends as found, on the page that says so with the lock's sentence.
   Press(kNext);
-  EXPECT_EQ(ActiveName(), L"MethodCompletePage");
+  EXPECT_EQ(ActiveName(), L"MethodCancelPage");
+  EXPECT_EQ(LabelText(kMessageLabel).rfind(Text(L"RTD2_Wire_Offset_Write_Lock_label"), 0), 0u)
+      << platform::Narrow(LabelText(kMessageLabel));
 }
 
 TEST_F(RTD2WireOffsetTest, AFailedStartShowsTheStatusTextOnTheAbortPage) {
