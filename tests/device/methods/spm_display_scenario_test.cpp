@@ -173,7 +173,10 @@ TEST_F(SpmDisplayScenarioTest, EachEntryTakesTheRangeOfItsItemAndItsPageSaysSo) 
                                     [&row](const std::string& step) { return step.rfind(row.item + "=", 0) == 0; });
     ASSERT_NE(entry, steps.end());
     *entry = row.item + "=" + row.value;
-    steps.erase(entry + 3, steps.end());
+    // The steps end with the entry's Next.
+    const auto next = std::find(entry, steps.end(), "Next");
+    ASSERT_NE(next, steps.end());
+    steps.erase(next + 1, steps.end());
     steps.insert(entry - 1, {"--says", "entry"});
     steps.insert(steps.end(), {"--look", "after"});
     Said().clear();
