@@ -24,8 +24,9 @@ bool ReadOrAbort(CVarnPDtmMethodPage& page, const std::wstring& item, DtmLib::It
 
 bool WriteChangeOrAbort(CVarnPDtmMethodPage& page, const DtmLib::ItemValueCollection& change,
                         const std::function<void(const DtmLib::ItemValue&)>& taken) {
+  DtmLib::ItemValueCollection values = change;  // the page's write takes a collection it may change
   DtmLib::ItemResultCollection written;
-  const DtmLib::StatusCode answer = page.WriteItems(change, written);
+  const DtmLib::StatusCode answer = page.WriteItems(values, written);
   bool all = DtmLib::IsWrittenStatus(answer);
   for (const DtmLib::ItemValue& value : change) {
     const DtmLib::ItemResult* result = written.Find(value.GetName());
