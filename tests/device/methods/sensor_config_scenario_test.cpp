@@ -2,6 +2,7 @@
 // against the simulated transmitter whose blocks follow a new mode only after
 // a delay, given up on the way or fed entries the device would refuse; the
 // device is read back afterwards with `dtmframe read` in a new command.
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -348,6 +349,17 @@ TEST_F(SensorConfigScenarioTest, AStepsValuesAreTakenAllOrNone) {
     EXPECT_EQ(run.looks[0].page, "AbortOnError") << run.Transcript();
     EXPECT_EQ(run.exitCode, 1) << run.Transcript();
     EXPECT_EQ(Lines(row.items), found) << run.Transcript();
+    // The step's values went to the device in one request: the first write of each at one clock time.
+    std::vector<double> times;
+    for (const std::string& item : row.items)
+      for (const method_scenario::Service& service : run.services)
+        if (service.write && service.item == platform::Widen(item)) {
+          times.push_back(service.seconds);
+          break;
+        }
+    ASSERT_EQ(times.size(), row.items.size()) << run.Transcript();
+    EXPECT_EQ(std::count(times.begin(), times.end(), times.front()), static_cast<long>(times.size()))
+        << run.Transcript();
   }
 }
 
