@@ -2,7 +2,6 @@
 // against the simulated transmitter whose blocks follow a new mode only after
 // a delay, given up on the way or fed entries the device would refuse; the
 // device is read back afterwards with `dtmframe read` in a new command.
-#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -323,6 +322,7 @@ TEST_F(SensorConfigScenarioTest, AStepsValuesAreTakenAllOrNone) {
     std::string refused;
     Steps steps;
     std::vector<std::string> items;  // the values of the step
+    std::vector<std::string> sent;   // those the step sends (the others the device holds already), in order
   };
   // Both sensors, the block Out of Service, a Pt 100 (0.003916) on 3 wires, the damping 2 s.
   const Steps bothDamped = Steps{"--press", "2209", "--press", "Next", "--press", "Next"} + Waits(1000, 200) +
@@ -335,10 +335,12 @@ TEST_F(SensorConfigScenarioTest, AStepsValuesAreTakenAllOrNone) {
                            Entry("delta", "1.5") + Entry("beta", "0.1") + Steps{"--press", "Next"};
   const Row rows[] = {
       {"both sensors' damping", "tb1_primary_value_damping2", bothDamped,
+       {"tb1_primary_value_damping1", "tb1_primary_value_damping2"},
        {"tb1_primary_value_damping1", "tb1_primary_value_damping2"}},
       {"the coefficients of the summary", "tb1_sensor_config_1_c0_coeff", cvdSummary,
        {"tb1_sensor_config_1_r0_coeff", "tb1_sensor_config_1_a0_coeff", "tb1_sensor_config_1_b0_coeff",
-        "tb1_sensor_config_1_c0_coeff"}},
+        "tb1_sensor_config_1_c0_coeff"},
+       {"tb1_sensor_config_1_a0_coeff", "tb1_sensor_config_1_b0_coeff", "tb1_sensor_config_1_c0_coeff"}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -349,17 +351,19 @@ TEST_F(SensorConfigScenarioTest, AStepsValuesAreTakenAllOrNone) {
     EXPECT_EQ(run.looks[0].page, "AbortOnError") << run.Transcript();
     EXPECT_EQ(run.exitCode, 1) << run.Transcript();
     EXPECT_EQ(Lines(row.items), found) << run.Transcript();
-    // The step's values went to the device in one request: the first write of each at one clock time.
+    // One request: the step's writes follow one another on the bus, one transaction (20 ms) apart (a request
+    // each leaves the DTM's own work between them).
     std::vector<double> times;
-    for (const std::string& item : row.items)
+    for (const std::string& item : row.sent)
       for (const method_scenario::Service& service : run.services)
         if (service.write && service.item == platform::Widen(item)) {
           times.push_back(service.seconds);
           break;
         }
-    ASSERT_EQ(times.size(), row.items.size()) << run.Transcript();
-    EXPECT_EQ(std::count(times.begin(), times.end(), times.front()), static_cast<long>(times.size()))
-        << run.Transcript();
+    ASSERT_EQ(times.size(), row.sent.size()) << run.Transcript();
+    for (std::size_t i = 1; i < times.size(); ++i) {
+      EXPECT_NEAR(times[i] - times[i - 1], 0.020, 0.0015) << row.sent[i] << "\n" << run.Transcript();
+    }
   }
 }
 
