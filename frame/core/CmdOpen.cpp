@@ -3,9 +3,9 @@
 // Opens the user interface of one function of the project's instance in a
 // frame window (the control the DTM names for it), lets the user's steps act
 // on it in the order they are given (UserSteps.h), then closes it the way a
-// frame does (PrepareToRelease first). A method a launch button of it started
-// in the frame's method host is ended first, as `dtmframe method` ends one
-// (MethodGiveUp.h). Online unless --offline: the instance
+// frame does (PrepareToRelease first). A method a launch control of it
+// started (in the frame's method host, or in a frame window of its own) is
+// ended first, as `dtmframe method` ends one (MethodGiveUp.h). Online unless --offline: the instance
 // then works on its data set without the device. The function the DTM lists
 // as its offline parameterization is opened offline in any case. The frame prints the
 // dialogs, audit-trail events, error messages and save requests it sees as
@@ -97,15 +97,16 @@ int ShowFunction(Frame& frame, DtmInstance& instance, int functionId, const std:
     return windows;
   };
   int code = kOk;
-  MethodEnds methods(frame, hosts, instance);
+  MethodEnds methods(frame, hosts, instance, invokeId);
   if (!RunUserSteps(steps, context, &error,
                     [&methods, &context](const UserStep& step) { methods.StepRan(step, context); })) {
     err << "dtmframe: " << error << "\n";
     code = kFailed;
   }
-  // A method a launch button started ends as one `dtmframe method` runs
-  // ends: given up if the steps left it in the middle, then closed, before
-  // the user interface that launched it closes.
+  // A method a launch control started ends as one `dtmframe method` runs
+  // ends, in the method host or in a frame window of its own alike: given up
+  // if the steps left it in the middle, then closed, before the user
+  // interface that launched it closes.
   if (!methods.Finish(out, err)) code = kFailed;
   // A method a launch button asked for that the host would not show (its
   // lock of the tag cannot be shared with other processes, ...) did not run.

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "CoreLib/DtmLib/Configuration/DtmConfigurationHelper.h"
+#include "CoreLib/DtmLib/Configuration/UseCaseDefinition.h"
 #include "frame/core/ActiveXHost.h"
 #include "frame/core/CommandSupport.h"
 #include "frame/core/Frame.h"
@@ -237,48 +239,109 @@ std::string OutcomeFailure(const MethodOutcome& outcome,
   return text;
 }
 
-MethodEnds::MethodEnds(Frame& frame, const MethodHosts& hosts, DtmInstance& instance)
-    : frame_(frame), hosts_(hosts), instance_(instance) {}
+MethodEnds::MethodEnds(Frame& frame, const MethodHosts& hosts, DtmInstance& instance, std::wstring opened)
+    : frame_(frame), hosts_(hosts), instance_(instance), opened_(std::move(opened)) {}
 
 MethodEnds::Watched& MethodEnds::Of(const ActiveXHost* host) {
   for (Watched& watched : watched_)
     if (watched.host == host) return watched;
-  watched_.push_back(Watched{host, false});
+  watched_.push_back(Watched{host, host->InvokeId(), host->FunctionId(), false});
   return watched_.back();
 }
 
+bool MethodEnds::IsMethod(int functionId) {
+  for (const auto& [id, method] : methodFunctions_)
+    if (id == functionId) return method;
+  // The DTM's own rule: a function whose use case is no screen ("Tab") runs as a method.
+  bool method = false;
+  if (const com::ComPtr<IGenericDtm> generic = instance_.As<IGenericDtm>()) {
+    DtmLib::DtmConfigurationHelper configuration;
+    configuration.SetGenericDtm(generic);
+    try {
+      configuration.Initialize();
+      const std::wstring name = configuration.GetUseCaseNameByID(std::to_wstring(functionId));
+      const DtmLib::UseCaseDefinition* useCase = name.empty() ? nullptr : configuration.GetUseCaseDefinition(name);
+      method = useCase != nullptr && useCase->GetScreenKind() == 1;
+    } catch (const com::ComError&) {
+      method = false;  // without its configuration the DTM opens no method either
+    }
+  }
+  methodFunctions_.emplace_back(functionId, method);
+  return method;
+}
+
+void MethodEnds::NoteFramedMethods() {
+  for (const HostedUserInterface& ui : frame_.UserInterfaces().Hosted()) {
+    if (ui.invokeId == opened_ || ui.systemTag != instance_.SystemTag()) continue;
+    if (std::any_of(watched_.begin(), watched_.end(),
+                    [&ui](const Watched& watched) { return watched.host == nullptr && watched.invokeId == ui.invokeId; }))
+      continue;
+    if (IsMethod(ui.functionId)) watched_.push_back(Watched{nullptr, ui.invokeId, ui.functionId, false});
+  }
+}
+
+HWND MethodEnds::WindowOf(const Watched& watched) const {
+  if (watched.host != nullptr) {
+    const HostedUserInterface* method = watched.host->Method();
+    return method != nullptr && IsWindow(method->window) ? method->window : nullptr;
+  }
+  const HostedUserInterface* ui = frame_.UserInterfaces().Find(watched.invokeId);
+  return ui != nullptr && IsWindow(ui->window) ? ui->window : nullptr;
+}
+
 void MethodEnds::StepRan(const UserStep& step, const UserStepContext& context) {
+  for (const auto& host : hosts_.Hosts())
+    if (host->ShowedMethod()) Of(host.get());
+  NoteFramedMethods();
   // A Cancel of the steps: the button 2 of a method's page, however the step named it.
   HWND pressed = step.option.option == "--press" ? context.pressed : nullptr;
   if (pressed != nullptr && IsWindow(pressed) && platform::ui::ClassNameOf(pressed) == platform::ui::kButtonClass &&
       GetDlgCtrlID(pressed) == kCancelButton) {
-    for (const auto& host : hosts_.Hosts())
-      if (const HostedUserInterface* method = host->Method();
-          method != nullptr && (method->window == pressed || IsChild(method->window, pressed)))
-        Of(host.get()).cancelledByUser = true;
+    for (Watched& watched : watched_)
+      if (HWND window = WindowOf(watched); window != nullptr && (window == pressed || IsChild(window, pressed)))
+        watched.cancelledByUser = true;
   }
 }
 
 bool MethodEnds::Finish(std::ostream& out, std::ostream& err) {
   bool ok = true;
   const com::ComPtr<IGenericDtm> dtm = instance_.As<IGenericDtm>();
-  for (const auto& host : hosts_.Hosts()) {
-    const HostedUserInterface* method = host->Method();
-    if (method == nullptr || !IsWindow(method->window)) continue;
-    Watched& watched = Of(host.get());
-    UserStepContext context{frame_, method->window, [this] { frame_.Settle(); }, out};
-    const std::wstring invokeId = host->InvokeId();
+  for (const auto& host : hosts_.Hosts())
+    if (host->ShowedMethod()) Of(host.get());
+  NoteFramedMethods();
+  for (const Watched& watched : watched_) {
+    HWND window = WindowOf(watched);
+    if (window == nullptr) continue;
+    UserStepContext context{frame_, window, [this] { frame_.Settle(); }, out};
+    const std::wstring invokeId = watched.invokeId;
     const GiveUp giveUp = GiveUpOpenMethod(context, watched.cancelledByUser,
                                            [&dtm, &invokeId] { return ReportedOutcome(dtm.get(), invokeId); });
     out << GiveUpLine(giveUp);
     if (!giveUp.ReachedEnd()) {
       // What the middle of the method did to the device may still be there.
-      err << "dtmframe: method " << host->FunctionId() << " was closed in the middle\n";
+      err << "dtmframe: method " << watched.functionId << " was closed in the middle\n";
       ok = false;
     }
   }
-  for (const auto& host : hosts_.Hosts()) {
-    if (!host->ShowedMethod()) continue;
+  for (const Watched& watched : watched_) {
+    if (watched.host == nullptr) {
+      // A method in a frame window closes as the frame closes a user interface (once more after the frame
+      // served what kept it busy); one that refuses goes with its DTM.
+      if (frame_.UserInterfaces().Find(watched.invokeId) == nullptr) continue;
+      CloseOutcome closed = frame_.CloseFunction(watched.invokeId);
+      if (closed == CloseOutcome::Refused) {
+        frame_.Settle();
+        closed = frame_.CloseFunction(watched.invokeId);
+      }
+      out << (closed == CloseOutcome::Refused ? "The method refused to close; it is closed with its DTM\n"
+                                              : "Method " + std::to_string(watched.functionId) + " closed\n");
+      frame_.Settle();
+      continue;
+    }
+    ActiveXHost* host = nullptr;
+    for (const auto& made : hosts_.Hosts())
+      if (made.get() == watched.host) host = made.get();
+    if (host == nullptr) continue;
     VARIANT_BOOL closed = VARIANT_FALSE;
     host->CloseActiveXHostWindow(0, &closed);
     if (closed != VARIANT_TRUE) {
@@ -296,19 +359,18 @@ bool MethodEnds::Finish(std::ostream& out, std::ostream& err) {
   }
   // How each method went, as its DTM tells it: a script learns a failure by the exit code.
   ItemTexts texts(instance_);
-  for (const auto& host : hosts_.Hosts()) {
-    if (!host->ShowedMethod()) continue;
-    const std::optional<MethodOutcome> outcome = ReportedOutcome(dtm.get(), host->InvokeId());
+  for (const Watched& watched : watched_) {
+    const std::optional<MethodOutcome> outcome = ReportedOutcome(dtm.get(), watched.invokeId);
     if (!outcome) {
       // Every method reports its record from its start: without one, no one knows what it did to the device.
-      err << "dtmframe: method " << host->FunctionId() << " left no record of how it went (its DTM holds none "
-          << "under " << platform::Narrow(host->InvokeId()) << "): what it did to the device is not known\n";
+      err << "dtmframe: method " << watched.functionId << " left no record of how it went (its DTM holds none "
+          << "under " << platform::Narrow(watched.invokeId) << "): what it did to the device is not known\n";
       ok = false;
       continue;
     }
     const std::string failure = OutcomeFailure(*outcome, [&texts](const std::wstring& item) { return texts.Label(item); });
     if (failure.empty()) continue;
-    err << "dtmframe: method " << host->FunctionId() << " did not complete: " << failure << "\n";
+    err << "dtmframe: method " << watched.functionId << " did not complete: " << failure << "\n";
     ok = false;
   }
   return ok;

@@ -9,8 +9,14 @@
 // ended, with the items that failed and the found values the device did not
 // take back. No caption or page text decides any of it.
 //
+// A method is judged so however it was launched: in the method host (a
+// launch through the page's container), or in a frame window of its own (a
+// launch control that asks the DTM to open the function, as a dialog or not:
+// the DTM's configuration runs that function as a method, not as a screen).
+//
 // MethodEnds watches the methods while the user's steps run (a Cancel the
-// steps pressed on a method's page). When the steps have run, each method
+// steps pressed on a method's page, a method a step opened in a frame
+// window). When the steps have run, each method
 // still open in the middle is given up as its user gives it up
 // (GiveUpOpenMethod) and a line says what was done; then each is closed.
 // The command fails for a method that could only be closed in the middle,
@@ -29,6 +35,7 @@
 #include <iosfwd>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "frame/core/UserSteps.h"
@@ -110,8 +117,10 @@ std::string OutcomeFailure(const MethodOutcome& outcome, const std::function<std
 
 class MethodEnds {
  public:
-  // `instance` runs the methods: its DTM tells how each went.
-  MethodEnds(Frame& frame, const MethodHosts& hosts, DtmInstance& instance);
+  // `instance` runs the methods: its DTM tells how each went. `opened`: the
+  // invoke id of the user interface the command itself opened in a frame
+  // window (it is closed by the command, not here); empty for none.
+  MethodEnds(Frame& frame, const MethodHosts& hosts, DtmInstance& instance, std::wstring opened = {});
 
   // Told of each step that ran (RunUserSteps' `ran`).
   void StepRan(const UserStep& step, const UserStepContext& context);
@@ -122,16 +131,28 @@ class MethodEnds {
   bool Finish(std::ostream& out, std::ostream& err);
 
  private:
+  // A method the frame shows: in the method host (`host`), or in a frame
+  // window of its own (no host).
   struct Watched {
     const ActiveXHost* host = nullptr;
+    std::wstring invokeId;
+    int functionId = 0;
     bool cancelledByUser = false;
   };
   Watched& Of(const ActiveXHost* host);
+  // Notes each user interface a frame window shows that runs a method.
+  void NoteFramedMethods();
+  // Whether the DTM runs `functionId` as a method (its use case is no screen).
+  bool IsMethod(int functionId);
+  // The method's window while it is open, else null.
+  HWND WindowOf(const Watched& watched) const;
 
   Frame& frame_;
   const MethodHosts& hosts_;
   DtmInstance& instance_;
+  std::wstring opened_;
   std::vector<Watched> watched_;
+  std::vector<std::pair<int, bool>> methodFunctions_;  // IsMethod's answers so far
 };
 
 }  // namespace frame::cmd

@@ -433,9 +433,10 @@ void DtmMethodWizard::ComposeEndMessage(DtmMethodPage& page) {
   // stopped opens with the stop.
   const bool cancelled = _Course.cancelled && !HasEndingNote(_EndingNotes, kCancelledAfterStopTopic);
   const bool stopped = !cancelled && _Course.stopped;
-  // The user's own end (an Exit) opens with the sentence of that choice.
-  const bool chosen = !cancelled && !stopped && !_MethodEndedAsChosen.empty();
-  const bool incomplete = !cancelled && !stopped && !chosen && EndsIncomplete();
+  // A step that did not take effect is said before the user's own end, as the record has it; the user's own
+  // end (an Exit) otherwise opens with the sentence of that choice.
+  const bool incomplete = !cancelled && !stopped && EndsIncomplete();
+  const bool chosen = !cancelled && !stopped && !incomplete && !_MethodEndedAsChosen.empty();
   const std::wstring notes = JoinedEndingNotes(_EndingNotes, std::wstring());
   if (notes.empty()) {
     // After a Cancel the page's own text says it all.

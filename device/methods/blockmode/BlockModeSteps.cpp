@@ -51,7 +51,7 @@ void StartBlockModeWizard(DtmLib::DtmMethodWizard& wizard, const std::wstring& b
                           bool checkResourceBlock) {
   wizard.ReadFeatureItems(kWriteLockFeature);
   if (wizard.IsFeatureEnabled(kWriteLockFeature) == 1) {
-    wizard.ActivatePage(kWriteLockMessagePage);
+    EndOnStartCheckPage(wizard, kWriteLockMessagePage);
     return;
   }
   LONG resourceMode = 0;

@@ -22,7 +22,7 @@ void StartBlockServiceWizard(DtmLib::DtmMethodWizard& wizard, const char* wizard
                              const std::wstring& firstPage) {
   wizard.ReadFeatureItems(kWriteLockFeature);
   if (wizard.IsFeatureEnabled(kWriteLockFeature) == 1) {
-    wizard.ActivatePage(kWriteLockMessagePage);
+    EndOnStartCheckPage(wizard, kWriteLockMessagePage);
     return;
   }
   DtmLib::ItemValueResult result;

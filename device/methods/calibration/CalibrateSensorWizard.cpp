@@ -55,7 +55,7 @@ BOOL CalibrateSensorWizard::OnInitDialog() {
 void CalibrateSensorWizard::Start() {
   ReadFeatureItems(kWriteLockFeature);
   if (IsFeatureEnabled(kWriteLockFeature) == 1) {
-    ActivatePage(kWriteLockPage);
+    EndOnStartCheckPage(*this, kWriteLockPage);
     return;
   }
   if (_DtmGui == nullptr) {
@@ -123,6 +123,7 @@ int SelectSensorTrim::HandleOKBtnClick() {
   if (IsDlgButtonChecked(kExitRadio) == BST_CHECKED) {
     const LONG target = IntVariable(*this, kSavedTarget);
     ClearAbortMethods();
+    EndAsExitChosen(*this);
     ActivatePage(GoesBackAtEnd(target) ? std::wstring(kReturnToAutoModePage)
                                        : std::wstring(DtmLib::kMethodCompletePageName));
     return 0;

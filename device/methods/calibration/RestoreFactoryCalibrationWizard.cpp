@@ -59,7 +59,7 @@ BOOL RestoreFactoryCalibrationWizard::OnInitDialog() {
 void RestoreFactoryCalibrationWizard::Start() {
   ReadFeatureItems(kWriteLockFeature);
   if (IsFeatureEnabled(kWriteLockFeature) == 1) {
-    ActivatePage(L"DtmMethodMessageWriteLock");
+    EndOnStartCheckPage(*this, L"DtmMethodMessageWriteLock");
     return;
   }
   AddAbortMethod(kAbortSendConfigSnsrPage, true);

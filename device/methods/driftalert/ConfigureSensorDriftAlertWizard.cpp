@@ -4,6 +4,7 @@
 #include "CoreLib/DtmLib/Gui/DtmGui.h"
 #include "CoreLib/DtmLib/Log.h"
 #include "CoreLib/DtmLib/StatusCode.h"
+#include "device/methods/generic/MethodPageSteps.h"
 #include "device/methods/generic/TrendScaleUppers.h"
 #include "device/methods/driftalert/DriftAlertSteps.h"
 #include "device/pages/PageRegistry.h"
@@ -39,7 +40,7 @@ BOOL ConfigureSensorDriftAlertWizard::OnInitDialog() {
   DtmLib::DtmMethodWizard::OnInitDialog();
   ReadFeatureItems(driftalert::kWriteLockFeature);
   if (IsFeatureEnabled(driftalert::kWriteLockFeature) == 1) {
-    ActivatePage(driftalert::kWriteLockPage);
+    EndOnStartCheckPage(*this, driftalert::kWriteLockPage);
     return FALSE;
   }
   if (_DtmGui == nullptr) return FALSE;

@@ -325,8 +325,19 @@ bool ReadLogged(DtmLib::DtmMethodWizard& wizard, const char* where, const std::w
 bool ShowWriteLockPage(DtmLib::DtmMethodWizard& wizard, const wchar_t* lockPage) {
   wizard.ReadFeatureItems(kWriteLockFeature);
   if (wizard.IsFeatureEnabled(kWriteLockFeature) != 1) return false;
-  wizard.ActivatePage(lockPage);
+  EndOnStartCheckPage(wizard, lockPage);
   return true;
+}
+
+void EndAsExitChosen(CVarnPDtmMethodPage& page) {
+  if (DtmLib::DtmMethodWizard* wizard = page.Wizard())
+    wizard->EndMethodAsChosen(PlainMethodText(page, L"Method_Exit_Chosen_label"));
+}
+
+void EndOnStartCheckPage(DtmLib::DtmMethodWizard& wizard, const wchar_t* page) {
+  if (auto* shown = dynamic_cast<CVarnPDtmMethodPage*>(wizard.GetPage(page)); shown != nullptr && !shown->_Message.empty())
+    wizard.EndMethodAsChosen(PlainMethodText(*shown, shown->_Message));
+  wizard.ActivatePage(page);
 }
 
 bool ReadLowByteOrAbort(DtmLib::DtmMethodWizard& wizard, const wchar_t* item, LONG& value, const char* where) {

@@ -60,9 +60,24 @@ std::wstring PlainMethodText(CVarnPDtmMethodPage& page, const std::wstring& key)
 std::wstring ActualModeItemOf(const std::wstring& targetItem);
 
 // The start of a method that may not touch a write-locked device: reads the
-// lock and, when it is on, shows `lockPage`. True when the device is locked
-// (the caller stops); nothing is read or written beyond the lock's items.
+// lock and, when it is on, ends the method on `lockPage`
+// (EndOnStartCheckPage). True when the device is locked (the caller stops);
+// nothing is read or written beyond the lock's items.
 bool ShowWriteLockPage(DtmLib::DtmMethodWizard& wizard, const wchar_t* lockPage);
+
+// The user chose the Exit of `page` (a choice page's Exit): the method ends
+// as one the user ended (DtmMethodWizard::EndMethodAsChosen with
+// "Method_Exit_Chosen_label"): the page it ends on opens with that sentence,
+// never that the method is complete.
+void EndAsExitChosen(CVarnPDtmMethodPage& page);
+
+// A check at a method's start found the device not ready for it (write
+// locked, simulation not allowed by its switch): the method ends with the
+// device as found, as one the user ended (DtmMethodWizard::EndMethodAsChosen
+// with the sentence of `page`, which says what to do first), on `page`. No
+// step failed, so the method is not stopped, and no page it ends on calls it
+// complete.
+void EndOnStartCheckPage(DtmLib::DtmMethodWizard& wizard, const wchar_t* page);
 
 // Reads `item` up to `tries` times back to back and stops as soon as its
 // integer value equals `mode`. A failed read (status negative or with bit

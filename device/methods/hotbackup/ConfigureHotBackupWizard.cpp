@@ -27,7 +27,7 @@ BOOL ConfigureHotBackupWizard::OnInitDialog() {
   DtmLib::DtmMethodWizard::OnInitDialog();
   ReadFeatureItems(hotbackup::kWriteLockFeature);
   if (IsFeatureEnabled(hotbackup::kWriteLockFeature) == 1) {
-    ActivatePage(hotbackup::kWriteLockPage);
+    EndOnStartCheckPage(*this, hotbackup::kWriteLockPage);
     return FALSE;
   }
   LONG type1 = 0;

@@ -45,6 +45,7 @@ int SetRTD2WireOffset::HandleOKBtnClick() {
   DtmLib::BlockEntryLog trace("SetRTD2WireOffset::HandleOKBtnClick");
   if (IsDlgButtonChecked(kExitRadio) == BST_CHECKED) {
     ClearAbortMethods();
+    EndAsExitChosen(*this);
     // A block found in any mode but Out of Service goes back (ReturnToAutoMode: to Auto, or to the mode it was found in).
     const bool returns = IntVariableOf(*this, kOriginalModeVariable, kWizardName) != kModeOutOfService;
     ActivatePage(returns ? std::wstring(kReturnToAutoModePage) : std::wstring(DtmLib::kMethodCompletePageName));

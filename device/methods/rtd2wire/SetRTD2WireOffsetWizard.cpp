@@ -34,7 +34,7 @@ BOOL SetRTD2WireOffsetWizard::OnInitDialog() {
   DtmLib::DtmMethodWizard::OnInitDialog();
   ReadFeatureItems(kWriteLockFeature);
   if (IsFeatureEnabled(kWriteLockFeature) == 1) {
-    ActivatePage(kWriteLockPage);
+    EndOnStartCheckPage(*this, kWriteLockPage);
     return TRUE;
   }
   AddAbortMethod(kConfigAbortMethod, true);

@@ -316,9 +316,11 @@ int ABCandAlphaBetaDeltaValuePage::HandleOKBtnClick() {
   const SensorCoefficients items = CoefficientsOf(IntVariable(*this, kSensorNumber) == 1 ? 1 : 2);
   const std::pair<const wchar_t*, const wchar_t*> writes[] = {
       {items.a, kA}, {items.b, kB}, {items.c, kC}, {items.r0, kR0}};
-  for (const auto& [item, variable] : writes) {
-    if (!WriteOrAbort(*this, item, com::Variant::R8(FloatVariable(*this, variable)))) return 0;
-  }
+  // The four coefficients of the sensor are one change: the device takes all of them or none.
+  DtmLib::ItemValueCollection change;
+  for (const auto& [item, variable] : writes)
+    change.Add(DtmLib::ItemValue(item, com::Variant::R8(FloatVariable(*this, variable)).raw()));
+  if (!WriteChangeOrAbort(*this, change, nullptr)) return 0;
   if (ConfigureSensorWizard* wizard = SensorWizardOf(*this)) wizard->WriteSensorConfiguration();
   return 0;
 }

@@ -74,7 +74,7 @@ BOOL ConfigureSensorWizard::OnInitDialog() {
   if (IsFeatureEnabled(kWriteLockFeature) == 1) {
     // Nothing may be written to a locked device, not even the mode after a Cancel.
     RemoveAbortMethod(kAbortSendConfigSnsrPage);
-    ActivatePage(kWriteLockMessagePage);
+    EndOnStartCheckPage(*this, kWriteLockMessagePage);
     return FALSE;
   }
   // Until the method writes a value, a method given up wrote nothing.
@@ -484,6 +484,7 @@ int SelectConfigureSensor::HandleOKBtnClick() {
   std::wstring typePage = L"SelectSensorTypeOne";
   if (IsDlgButtonChecked(kExitRadio) == BST_CHECKED) {
     ClearAbortMethods();
+    EndAsExitChosen(*this);
     ActivatePage(DtmLib::kMethodCompletePageName);
     return 0;
   }

@@ -22,6 +22,25 @@ bool ReadOrAbort(CVarnPDtmMethodPage& page, const std::wstring& item, DtmLib::It
   return false;
 }
 
+bool WriteChangeOrAbort(CVarnPDtmMethodPage& page, const DtmLib::ItemValueCollection& change,
+                        const std::function<void(const DtmLib::ItemValue&)>& taken) {
+  DtmLib::ItemValueCollection values = change;  // the page's write takes a collection it may change
+  DtmLib::ItemResultCollection written;
+  const DtmLib::StatusCode answer = page.WriteItems(values, written);
+  bool all = DtmLib::IsWrittenStatus(answer);
+  for (const DtmLib::ItemValue& value : change) {
+    const DtmLib::ItemResult* result = written.Find(value.GetName());
+    if (DtmLib::IsWrittenStatus(answer) && result != nullptr && DtmLib::IsWrittenStatus(result->GetStatus())) {
+      if (taken) taken(value);
+    } else {
+      DTM_LOG_ERROR("ConfigureSensorWizard: WriteItem Failed for " << DtmLib::WStringToString(value.GetName()));
+      all = false;
+    }
+  }
+  if (!all) page.ShowAbortMessage(kAbortOnBuiltinErrorKey);
+  return all;
+}
+
 std::wstring ComposeText(CVarnPDtmMethodPage& page, const std::wstring& key,
                          std::initializer_list<platform::text::FormatArg> args) {
   return platform::text::CheckedFormat(page.GetLocalizedString(key), args);

@@ -6,6 +6,7 @@
 // Home thread: the frame's user-interface thread (the page's).
 #pragma once
 
+#include <functional>
 #include <initializer_list>
 #include <string>
 
@@ -101,6 +102,13 @@ using dtmvarn::SetVariable;
 // "Abort_On_Builtin_Error_Label" and answers false.
 bool WriteOrAbort(CVarnPDtmMethodPage& page, const std::wstring& item, const com::Variant& value);
 bool ReadOrAbort(CVarnPDtmMethodPage& page, const std::wstring& item, DtmLib::ItemValueResult& result);
+// The values one step writes, as one change in one write request, so that the
+// device takes all of them or none; `taken` is told of each value the device
+// took. True when it took every one; otherwise each one not taken is logged,
+// the method ends on the abort page ("Abort_On_Builtin_Error_Label") and the
+// answer is false.
+bool WriteChangeOrAbort(CVarnPDtmMethodPage& page, const DtmLib::ItemValueCollection& change,
+                        const std::function<void(const DtmLib::ItemValue&)>& taken);
 
 // The language text of `key` formatted with `args` (a text whose
 // conversions do not fit the arguments is shown as written).

@@ -162,11 +162,14 @@ int EnterValForSnsrDamping::HandleOKBtnClick() {
   }
   const LONG sensor = IntVariable(*this, kSensorNumber);
   const bool both = IntVariable(*this, kConfigBoth) == 1;
-  for (const LONG damped : {1, 2}) {
-    if (sensor != damped && !both) continue;
-    if (!WriteOrAbort(*this, DampingItemOf(damped), com::Variant::R4(value))) return 0;
-    Kept(*this, DampingItemOf(damped), com::Variant::R4(value));
-  }
+  // Both sensors' damping (configured the same) is one change: the device takes both or neither.
+  const com::Variant damping = com::Variant::R4(value);
+  DtmLib::ItemValueCollection change;
+  for (const LONG damped : {1, 2})
+    if (sensor == damped || both) change.Add(DtmLib::ItemValue(DampingItemOf(damped), damping.raw()));
+  if (!WriteChangeOrAbort(*this, change,
+                          [this, &damping](const DtmLib::ItemValue& item) { Kept(*this, item.GetName(), damping); }))
+    return 0;
   SetVariable(*this, kPresentDamping, com::Variant::R4(value));
   ResetControlHot(kEntryBox);
   ActivatePage(L"SelectTransientFilter");
@@ -226,22 +229,9 @@ int TwoWireOffsetPage::HandleOKBtnClick() {
   }
   if (!PassesWriteCheck(*this, typedChange, _Item)) return 0;
   if (_First) SetVariable(*this, _Item, offset);
-  DtmLib::ItemResultCollection written;
-  const DtmLib::StatusCode answer = WriteItems(change, written);
-  bool taken = DtmLib::IsWrittenStatus(answer);
-  for (const DtmLib::ItemValue& value : change) {
-    const DtmLib::ItemResult* result = written.Find(value.GetName());
-    if (DtmLib::IsWrittenStatus(answer) && result != nullptr && DtmLib::IsWrittenStatus(result->GetStatus())) {
-      Kept(*this, value.GetName(), offset);
-    } else {
-      DTM_LOG_ERROR("ConfigureSensorWizard: WriteItem Failed for " << DtmLib::WStringToString(value.GetName()));
-      taken = false;
-    }
-  }
-  if (!taken) {
-    ShowAbortMessage(kAbortOnBuiltinErrorKey);
+  if (!WriteChangeOrAbort(*this, change,
+                          [this, &offset](const DtmLib::ItemValue& value) { Kept(*this, value.GetName(), offset); }))
     return 0;
-  }
   ResetControlHot(_Box);
   UnitsOrReturn(*this);
   return 0;

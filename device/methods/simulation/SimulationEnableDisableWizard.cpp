@@ -23,7 +23,7 @@ BOOL SimulationEnableDisableWizard::OnInitDialog() {
   LONG flag = 0;
   if (!ReadLowByteOrAbort(*this, kSimulationFlagItem, flag, kSimulationSwitchReadWhere)) return TRUE;
   if (flag == 0) {
-    ActivatePage(L"DtmMethodMessage");
+    EndOnStartCheckPage(*this, L"DtmMethodMessage");
     return TRUE;
   }
   LONG state = 0;

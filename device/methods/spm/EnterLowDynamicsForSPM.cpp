@@ -8,7 +8,7 @@ IMPLEMENT_DYNCREATE(EnterLowDynamicsForSPM, SpmEntryPage)
 DTMVARN_REGISTER_PAGE(EnterLowDynamicsForSPM, static_cast<std::int32_t>(MethodTextBoxNoUnit::kTemplateId))
 
 SpmEntryPage::Rule EnterLowDynamicsForSPM::GetRule() const {
-  return {VT_R4, -99, 0, L"InValidParemeterMeanLowDynamicsSPM", true, "EnterLowDynamicsForSPM::HandleOKBtnClick"};
+  return {VT_R4, "EnterLowDynamicsForSPM::HandleOKBtnClick"};
 }
 
 }  // namespace dtmvarn

@@ -1,6 +1,7 @@
-// EnterLowDynamicsForSPM (9547): the channel's low-dynamics threshold, -99
-// to 0, kept as the wizard variable of its processItem; then its configured
-// next page. Out of range: the channel's "InValidParemeterMeanLowDynamicsSPM<N>".
+// EnterLowDynamicsForSPM (9547): the channel's low-dynamics threshold, -100
+// to 0 (as `write` takes its item), kept as the wizard variable of its
+// processItem; then its configured next page. A value the item does not take
+// is refused on the page, with why.
 //
 // Home thread: the frame's user-interface thread; the wizard owns the page.
 #pragma once

@@ -9,7 +9,7 @@ IMPLEMENT_DYNCREATE(EnterMonitoringCycleForSPM, SpmEntryPage)
 DTMVARN_REGISTER_PAGE(EnterMonitoringCycleForSPM, static_cast<std::int32_t>(MethodTextBoxNoUnit::kTemplateId))
 
 SpmEntryPage::Rule EnterMonitoringCycleForSPM::GetRule() const {
-  return {VT_UI4, 5, 1440, L"InValidParemeter", false, "EnterMonitoringCycleForSPM::HandleOKBtnClick"};
+  return {VT_UI4, "EnterMonitoringCycleForSPM::HandleOKBtnClick"};
 }
 
 void EnterMonitoringCycleForSPM::TakeValue(const com::Variant& value) {

@@ -1,7 +1,7 @@
-// EnterMonitoringCycleForSPM (9547): the monitoring cycle in minutes, 5 to
-// 1440, kept as the wizard variable of its processItem
-// ("tb3_spm_monitoring_cycle"); then "AfteSPMLlearnsProcess". A cycle out of
-// range opens "InValidParemeter".
+// EnterMonitoringCycleForSPM (9547): the monitoring cycle in minutes, as
+// `write` takes it for its processItem ("tb3_spm_monitoring_cycle": 1 to 60),
+// kept as the wizard variable of that item; then "AfteSPMLlearnsProcess". A
+// cycle the item does not take is refused on the page, with why.
 //
 // Home thread: the frame's user-interface thread; the wizard owns the page.
 #pragma once

@@ -8,7 +8,7 @@ IMPLEMENT_DYNCREATE(EnterThresholdMeanForSPM, SpmEntryPage)
 DTMVARN_REGISTER_PAGE(EnterThresholdMeanForSPM, static_cast<std::int32_t>(MethodTextBoxNoUnit::kTemplateId))
 
 SpmEntryPage::Rule EnterThresholdMeanForSPM::GetRule() const {
-  return {VT_R4, 0, kNoLimit, L"InValidParemeterMeanSPM", true, "EnterThresholdMeanForSPM::HandleOKBtnClick"};
+  return {VT_R4, "EnterThresholdMeanForSPM::HandleOKBtnClick"};
 }
 
 }  // namespace dtmvarn

@@ -16,7 +16,7 @@ namespace dtmvarn {
 IMPLEMENT_DYNAMIC(HighVariationPage, SpmEntryPage)
 
 SpmEntryPage::Rule HighVariationPage::GetRule() const {
-  return {VT_R4, 0, kNoLimit, L"InValidParemeterHighVariationSPM", true, "EnterThresholdHighVariationForSPM::HandleOKBtnClick"};
+  return {VT_R4, "EnterThresholdHighVariationForSPM::HandleOKBtnClick"};
 }
 
 namespace {

@@ -1,7 +1,7 @@
-// HighVariationPage: the channel's high-variation page (9547), 0 or more.
+// HighVariationPage: the channel's high-variation page (9547), 0 to 100 (as
+// `write` takes its item; a value it does not take is refused on the page).
 // Next writes the channel's mean, low dynamics (both kept by their pages) and
-// high variation in one request, then "ExitGuidedSetup". Out of range: the
-// channel's "InValidParemeterHighVariationSPM<N>". A write the device refuses
+// high variation in one request, then "ExitGuidedSetup". A write the device refuses
 // ends the method on "AbortOnError" with the status's text; the device
 // answers each threshold on its own, and the method's last page names those
 // it took and those it refused.

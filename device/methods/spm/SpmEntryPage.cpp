@@ -22,25 +22,15 @@ int SpmEntryPage::HandleOKBtnClick() {
   DtmLib::BlockEntryLog trace(rule.name);
   com::Variant value = com::Variant::Int(0);
   GetDtmControlValue(_ProcessItem, value);
-  const com::Variant typed = value;
+  // What `write` would refuse for the item (outside its range or its validators' limits; the entry as typed:
+  // 1e-50, which the device would hold as 0) is refused on the page with why: the one verdict on the entry.
+  DtmLib::ItemValueCollection change;
+  change.Add(DtmLib::ItemValue(_ProcessItem, value.raw()));
+  if (!PassesWriteCheck(*this, change)) return 0;
   if (FAILED(value.ChangeType(rule.type))) {
     ShowValidDataWarning(kEntryBox);
     return 0;
   }
-  const double number = rule.type == VT_UI4 ? static_cast<double>(value.raw().ulVal)
-                                            : static_cast<double>(value.raw().fltVal);
-  // A value that is no number is outside every range.
-  if (!(number >= rule.low && number <= rule.high)) {
-    std::wstring invalidPage = rule.invalidPage;
-    if (rule.perChannel) invalidPage += std::to_wstring(blockchoice::WizardInt(*this, blockchoice::kChannel));
-    ActivatePage(invalidPage);
-    return 0;
-  }
-  // What `write` would refuse for the item (the entry as typed: 1e-50, which the device would hold as 0) is
-  // refused on the page with why.
-  DtmLib::ItemValueCollection change;
-  change.Add(DtmLib::ItemValue(_ProcessItem, typed.raw()));
-  if (!PassesWriteCheck(*this, change)) return 0;
   TakeValue(value);
   return 0;
 }

@@ -1,17 +1,15 @@
 // SpmEntryPage: the entry pages of the SPM set-up on template 9547. The
-// entered value is converted and checked against the page's rule, then kept
-// as the wizard variable of its processItem (or, on the high-variation pages,
-// written). An entry that is no number brings the valid-data warning and the
-// page stays; one outside its range opens the page's invalid-value page (the
-// channel's number from "dply" follows where the rule is per channel); one
-// `write` would refuse for the processItem (PassesWriteCheck) is refused on
-// the page with why. The
-// entry field is never written by the framework's write of edited values.
+// entered value is converted to the page's type, then kept as the wizard
+// variable of its processItem (or, on the high-variation pages, written). An
+// entry that is no number brings the valid-data warning and the page stays;
+// the one verdict on a number is the one `write` gives for the processItem
+// (PassesWriteCheck: the item's range and validators), and a value it
+// refuses is refused on the page, naming the field and why: the page takes
+// exactly the range its message states, which is the item's. The entry field
+// is never written by the framework's write of edited values.
 //
 // Home thread: the frame's user-interface thread; the wizard owns the page.
 #pragma once
-
-#include <limits>
 
 #include "device/methods/generic/EntryPages.h"
 
@@ -29,17 +27,11 @@ class SpmEntryPage : public MethodTextBoxNoUnit {
   void SetDefaultUnitLabel();
 
  protected:
-  // How the page converts and checks its entry.
+  // How the page converts its entry.
   struct Rule {
-    VARTYPE type;     // VT_UI4 or VT_R4
-    double low;       // inclusive
-    double high;      // inclusive
-    const wchar_t* invalidPage;  // the channel's number follows where `perChannel`
-    bool perChannel;
+    VARTYPE type;  // VT_UI4 or VT_R4
     const char* name;
   };
-  // No upper bound.
-  static constexpr double kNoLimit = std::numeric_limits<double>::infinity();
 
   virtual Rule GetRule() const = 0;
   virtual const wchar_t* UnitText() const { return L"%"; }

@@ -2,7 +2,7 @@
 // verification choice with SPM switched on again, the start of the channel's
 // learning and its three thresholds.
 //
-// - EnterMonitoringCycleForSPM (9547): the cycle in minutes, 5 to 1440,
+// - EnterMonitoringCycleForSPM (9547): the cycle in minutes, 1 to 60,
 //   kept as the wizard variable of its processItem ("tb3_spm_monitoring_cycle");
 //   then "AfteSPMLlearnsProcess".
 // - AfteSPMLlearnsProcess (4133): the verification choice. Next writes it and
@@ -12,18 +12,17 @@
 //   channel and goes to "EnterThresholdMeanSD".
 // - EnterThresholdMeanSD (8251): Next opens the channel's mean page
 //   ("EnterThresholdMeanForSPM1" ... 4).
-// - EnterThresholdMeanForSPM (9547): 0 or more; EnterLowDynamicsForSPM
-//   (9547): -99 to 0. Each keeps its value as the wizard variable of its
+// - EnterThresholdMeanForSPM (9547): 0 to 100; EnterLowDynamicsForSPM
+//   (9547): -100 to 0 (each entry takes what `write` takes for its item). Each keeps its value as the wizard variable of its
 //   processItem and goes to its configured next page.
-// - EnterThresholdHighVariationForSPM1 ... 4 (9547): 0 or more; Next writes
+// - EnterThresholdHighVariationForSPM1 ... 4 (9547): 0 to 100; Next writes
 //   the channel's mean, low dynamics and high variation in one request, then
 //   "ExitGuidedSetup".
 //
 // An entry that is no number brings the valid-data warning and the page
-// stays; one outside its range opens the invalid-value page ("InValidParemeter"
-// for the cycle, the channel's "InValidParemeterMeanSPM<N>",
-// "InValidParemeterMeanLowDynamicsSPM<N>" or
-// "InValidParemeterHighVariationSPM<N>", N from "dply"). The entry field is
+// stays; one `write` would refuse for the page's item (outside the item's
+// range or its validators' limits) is refused on the page, naming the field
+// and why, and the page stays. The entry field is
 // never written by the framework's write of edited values. Every write the
 // device refuses ends the method on "AbortOnError" with the status's text.
 //

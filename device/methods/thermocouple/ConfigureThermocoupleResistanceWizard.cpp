@@ -4,6 +4,7 @@
 #include "CoreLib/DtmLib/Gui/DtmGui.h"
 #include "CoreLib/DtmLib/Log.h"
 #include "CoreLib/DtmLib/StatusCode.h"
+#include "device/methods/generic/MethodPageSteps.h"
 #include "device/methods/generic/TrendScaleUppers.h"
 #include "device/methods/thermocouple/ThermocoupleSteps.h"
 #include "device/pages/PageRegistry.h"
@@ -29,7 +30,7 @@ void ConfigureThermocoupleResistanceWizard::Start() {
   static constexpr wchar_t kWriteLockFeature[] = L"IsWriteLock";
   ReadFeatureItems(kWriteLockFeature);
   if (IsFeatureEnabled(kWriteLockFeature) == 1) {
-    ActivatePage(thermocouple::kWriteLockPage);
+    EndOnStartCheckPage(*this, thermocouple::kWriteLockPage);
     return;
   }
   if (_DtmGui == nullptr) {

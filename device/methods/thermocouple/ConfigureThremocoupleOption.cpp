@@ -42,6 +42,7 @@ int ConfigureThremocoupleOption::HandleOKBtnClick() {
   if (IsDlgButtonChecked(kExitRadio) == BST_CHECKED) {
     // The method never changes the block's mode: it leaves the mode as the user had it.
     ClearAbortMethods();
+    EndAsExitChosen(*this);
     ActivatePage(DtmLib::kMethodCompletePageName);
     return 0;
   }

@@ -8,6 +8,7 @@
 #include "device/methods/calibration/CalibrateSensorWizard.h"
 #include "device/methods/calibration/CalibrationSteps.h"
 #include "device/methods/calibration/CalibrationRecordPages.h"
+#include "device/methods/generic/MessagePages.h"
 #include "platform/text/checked_format.h"
 #include "platform/win/clock.h"
 #include "tests/device/methodpages/VarnMethodFixture.h"
@@ -188,7 +189,10 @@ TEST_F(CalibrationTrimTest, ALowerAndUpperTrimOfSensor1RecordsTheCalibrationAndR
   EXPECT_TRUE(AbortList().empty());
   ASSERT_EQ(ActiveName(), L"ReturnToAutoMode");
   LetTimePass(milliseconds(1100));
-  EXPECT_EQ(ActiveName(), L"MethodCompletePage");
+  // The user's own Exit: the end page opens with that choice, never that the method is complete.
+  EXPECT_EQ(ActiveName(), L"MethodCancelPage");
+  EXPECT_EQ(LabelText(dtmvarn::kMessagePageLabel).rfind(Text(L"Method_Exit_Chosen_label"), 0), 0u)
+      << platform::Narrow(LabelText(dtmvarn::kMessagePageLabel));
 
   const Lines expected = {
       L"tb1_float_Sensor1_Upper=850", L"tb1_float_Sensor2_Upper=1",  // sensor 2 is not used

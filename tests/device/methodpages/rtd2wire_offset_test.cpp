@@ -81,7 +81,10 @@ TEST_F(RTD2WireOffsetTest, ABlockInAutoGoesOutOfServiceForTheOffsetAndBackToAuto
   Exit();
   ASSERT_EQ(ActiveName(), L"ReturnToAutoMode");
   LetTimePass(milliseconds(1100));
-  EXPECT_EQ(ActiveName(), L"MethodCompletePage");
+  // The user's own Exit: the end page opens with that choice, never that the method is complete.
+  EXPECT_EQ(ActiveName(), L"MethodCancelPage");
+  EXPECT_EQ(LabelText(dtmvarn::kMessagePageLabel).rfind(Text(L"Method_Exit_Chosen_label"), 0), 0u)
+      << platform::Narrow(LabelText(dtmvarn::kMessagePageLabel));
   EXPECT_EQ(ButtonText(kNext), L"Finish");
   Draw("4030_complete.png");
 
@@ -111,7 +114,10 @@ TEST_F(RTD2WireOffsetTest, ABlockAlreadyOutOfServiceStartsOnTheChoiceAndExitWrit
   EXPECT_EQ(ActiveName(), L"SetRTD2WireOffset");
   EXPECT_EQ(AbortList(), std::vector<std::wstring>{L"AbortSendConfigSnsr"});
   Exit();
-  EXPECT_EQ(ActiveName(), L"MethodCompletePage");
+  // The user's own Exit: the end page opens with that choice, never that the method is complete.
+  EXPECT_EQ(ActiveName(), L"MethodCancelPage");
+  EXPECT_EQ(LabelText(dtmvarn::kMessagePageLabel).rfind(Text(L"Method_Exit_Chosen_label"), 0), 0u)
+      << platform::Narrow(LabelText(dtmvarn::kMessagePageLabel));
   EXPECT_EQ(device_.Writes(),
             (std::vector<std::wstring>{L"tb1_float_Sensor1_Upper=850", L"tb1_float_Sensor2_Upper=1"}));
   EXPECT_TRUE(AbortList().empty());
@@ -188,8 +194,11 @@ TEST_F(RTD2WireOffsetTest, WithTheWriteLockOnlyTheLockMessageIsShown) {
   EXPECT_EQ(LabelText(kMessageLabel), Text(L"RTD2_Wire_Offset_Write_Lock_label"));
   EXPECT_EQ(device_.Log(), std::vector<std::wstring>{L"read rb_write_lock"});
   EXPECT_TRUE(AbortList().empty());
+  // Nothing was changed: the method ends as found, on the page that says so with the lock's sentence.
   Press(kNext);
-  EXPECT_EQ(ActiveName(), L"MethodCompletePage");
+  EXPECT_EQ(ActiveName(), L"MethodCancelPage");
+  EXPECT_EQ(LabelText(kMessageLabel).rfind(Text(L"RTD2_Wire_Offset_Write_Lock_label"), 0), 0u)
+      << platform::Narrow(LabelText(kMessageLabel));
 }
 
 TEST_F(RTD2WireOffsetTest, AFailedStartShowsTheStatusTextOnTheAbortPage) {

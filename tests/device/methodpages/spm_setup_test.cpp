@@ -333,46 +333,52 @@ TEST_F(SpmSetupTest, ARefusedIndexAndTagEndTheMethodOnEveryParameterPage) {
   }
 }
 
-TEST_F(SpmSetupTest, EntriesOutsideTheirRangesOpenTheChannelsInvalidValuePage) {
+// An entry page holds no range of its own: the one verdict on a number is the
+// value check `write` makes of its item (here the DTM object's stand-in,
+// which refuses the items it is told to). A value the check takes goes on,
+// one it refuses keeps the page with a warning and nothing kept or written.
+TEST_F(SpmSetupTest, AnEntryIsJudgedByTheValueCheckOfItsItemAlone) {
   struct Case {
     const wchar_t* page;
     int channel;
     const wchar_t* entry;
+    bool refused;         // the value check refuses the page's item
     const wchar_t* next;  // the page that follows
     const wchar_t* kept;  // the wizard variable's value, "(empty)" when nothing was kept
   };
   const Case cases[] = {
-      {L"EnterMonitoringCycleForSPM", 1, L"4", L"InValidParemeter", L"(empty)"},
-      {L"EnterMonitoringCycleForSPM", 1, L"5", L"AfteSPMLlearnsProcess", L"5"},
-      {L"EnterMonitoringCycleForSPM", 1, L"1440", L"AfteSPMLlearnsProcess", L"1440"},
-      {L"EnterMonitoringCycleForSPM", 1, L"1441", L"InValidParemeter", L"(empty)"},
-      {L"EnterLowDynamicsForSPM1", 1, L"-99.5", L"InValidParemeterMeanLowDynamicsSPM1", L"(empty)"},
-      {L"EnterLowDynamicsForSPM1", 1, L"-99", L"EnterThresholdHighVariationForSPM1", L"-99"},
-      {L"EnterLowDynamicsForSPM1", 1, L"0", L"EnterThresholdHighVariationForSPM1", L"0"},
-      {L"EnterLowDynamicsForSPM1", 1, L"0.1", L"InValidParemeterMeanLowDynamicsSPM1", L"(empty)"},
-      {L"EnterThresholdMeanForSPM2", 2, L"-0.001", L"InValidParemeterMeanSPM2", L"(empty)"},
-      {L"EnterThresholdMeanForSPM2", 2, L"0", L"EnterLowDynamicsForSPM2", L"0"},
-      {L"EnterThresholdMeanForSPM2", 2, L"1000000", L"EnterLowDynamicsForSPM2", L"1000000"},
-      {L"EnterThresholdHighVariationForSPM4", 4, L"-1", L"InValidParemeterHighVariationSPM4", L"(empty)"},
+      {L"EnterMonitoringCycleForSPM", 1, L"1", false, L"AfteSPMLlearnsProcess", L"1"},
+      {L"EnterMonitoringCycleForSPM", 1, L"4", false, L"AfteSPMLlearnsProcess", L"4"},
+      {L"EnterMonitoringCycleForSPM", 1, L"60", false, L"AfteSPMLlearnsProcess", L"60"},
+      {L"EnterMonitoringCycleForSPM", 1, L"120", true, L"EnterMonitoringCycleForSPM", L"(empty)"},
+      {L"EnterLowDynamicsForSPM1", 1, L"-100", false, L"EnterThresholdHighVariationForSPM1", L"-100"},
+      {L"EnterLowDynamicsForSPM1", 1, L"0", false, L"EnterThresholdHighVariationForSPM1", L"0"},
+      {L"EnterLowDynamicsForSPM1", 1, L"0.1", true, L"EnterLowDynamicsForSPM1", L"(empty)"},
+      {L"EnterThresholdMeanForSPM2", 2, L"100", false, L"EnterLowDynamicsForSPM2", L"100"},
+      {L"EnterThresholdMeanForSPM2", 2, L"100.1", true, L"EnterThresholdMeanForSPM2", L"(empty)"},
+      {L"EnterThresholdHighVariationForSPM4", 4, L"-1", true, L"EnterThresholdHighVariationForSPM4", L"(empty)"},
   };
+  const std::wstring why = L"outside the item's range";
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.page, c.page + std::wcslen(c.page)) + " " +
                  std::string(c.entry, c.entry + std::wcslen(c.entry)));
     ShowPage(c.page, c.channel);
     const std::wstring item = Active()->_ProcessItem;
+    dtm_->refusedItems.clear();
+    if (c.refused) dtm_->refusedItems = {{item, why}};
+    device_.boxes.clear();
     Enter(c.entry);
     EXPECT_EQ(ActiveName(), c.next);
     EXPECT_EQ(Variable(item), c.kept);
+    // A refusal is told once, with the check's reason.
+    EXPECT_EQ(device_.boxes.size(), c.refused ? 1u : 0u) << ::testing::PrintToString(device_.boxes);
+    if (c.refused && !device_.boxes.empty()) {
+      EXPECT_NE(device_.boxes[0].find(why), std::wstring::npos) << platform::Narrow(device_.boxes[0]);
+    }
     // Only the page's own step decides: the entry itself is never written.
     EXPECT_TRUE(device_.Writes().empty()) << ::testing::PrintToString(device_.Writes());
   }
-  // An invalid-value page leads back to its entry.
-  ShowPage(L"EnterThresholdMeanForSPM3", 3);
-  Enter(L"-5");
-  ASSERT_EQ(ActiveName(), L"InValidParemeterMeanSPM3");
-  EXPECT_EQ(LabelText(kMessageLabel), Text(L"Invalid_SPM_Mean_Limit_label"));
-  Press(kNext);
-  EXPECT_EQ(ActiveName(), L"EnterThresholdMeanForSPM3");
+  dtm_->refusedItems.clear();
 }
 
 TEST_F(SpmSetupTest, AnEntryThatIsNoNumberBringsTheWarningAndThePageStays) {

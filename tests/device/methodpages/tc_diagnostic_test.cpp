@@ -10,6 +10,7 @@
 
 #include "CoreLib/DtmLib/Gui/DtmMethodPage.h"
 #include "CoreLib/DtmLib/StatusCode.h"
+#include "device/methods/generic/MessagePages.h"
 #include "tests/device/methodpages/TcMethodFixture.h"
 
 namespace tc_method_test {
@@ -387,7 +388,10 @@ TEST_F(TcDiagnosticTest, ExitClearsTheAbortListAndLeavesTheBlockModeAlone) {
   EXPECT_TRUE(AbortList().empty());
   Pick(kExitRadio);
   Press(kNext);
-  EXPECT_EQ(ActiveName(), L"MethodCompletePage");
+  // The user's own Exit: the end page opens with that choice, never that the method is complete.
+  EXPECT_EQ(ActiveName(), L"MethodCancelPage");
+  EXPECT_EQ(LabelText(dtmvarn::kMessagePageLabel).rfind(Text(L"Method_Exit_Chosen_label"), 0), 0u)
+      << platform::Narrow(LabelText(dtmvarn::kMessagePageLabel));
   EXPECT_TRUE(AbortList().empty());
   EXPECT_TRUE(WritesAfterStart().empty());
 }

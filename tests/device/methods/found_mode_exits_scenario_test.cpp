@@ -437,7 +437,10 @@ TEST_P(FoundModeCancelTest, ACancelAtAnyPageLeavesTheBlockInTheModeItWasFoundIn)
       }
       if (ended) {
         EXPECT_EQ(run.notComplete, "") << run.Transcript();
-        EXPECT_TRUE(Says(run, method_scenario::kComplete)) << run.Transcript();
+        // A walk that ends by the user's own Exit ends as the user chose, and says so, never complete.
+        const bool exited = run.looks.back().outcome && run.looks.back().outcome->end == MethodEnd::kEndedAsChosen;
+        EXPECT_TRUE(Says(run, exited ? L"You chose to exit the method." : method_scenario::kComplete))
+            << run.Transcript();
       }
       // (The last page's sentences of a block that returned are the sensor transducer block's and the mode
       // changes' own: an AI block's return is told on its own pages.)

@@ -312,6 +312,61 @@ TEST_F(SensorConfigScenarioTest, OnlyAValueTheDeviceNoLongerHoldsIsPutBack) {
   EXPECT_EQ(Lines(items), found) << run.Transcript();
 }
 
+// The values one step writes are one change: where the device refuses one of
+// them, it keeps none - both sensors' damping configured the same, the four
+// coefficients of the Callendar-Van Dusen summary -, the method stops (exit 1)
+// and every value of the step reads back, in a new process, as found.
+TEST_F(SensorConfigScenarioTest, AStepsValuesAreTakenAllOrNone) {
+  struct Row {
+    std::string name;
+    std::string refused;
+    Steps steps;
+    std::vector<std::string> items;  // the values of the step
+    std::vector<std::string> sent;   // those the step sends (the others the device holds already), in order
+  };
+  // Both sensors, the block Out of Service, a Pt 100 (0.003916) on 3 wires, the damping 2 s.
+  const Steps bothDamped = Steps{"--press", "2209", "--press", "Next", "--press", "Next"} + Waits(1000, 200) +
+                           Steps{"--set", "tb1_sensor_type_1=129", "--press", "Next"} +
+                           Steps{"--set", "tb1_sensor_connection_1=3", "--press", "Next"} +
+                           Steps{"--press", "3020", "--press", "Next"} + Entry("actualvalue", "2");
+  // A user-defined sensor whose alpha form gives A, B and C; the summary's Next writes them with R0.
+  const Steps cvdSummary = ToTheCoefficients() + Steps{"--press", "Next", "--press", "Next"} +
+                           Entry("tb1_sensor_config_1_r0_coeff", "100") + Entry("alpha", "0.004") +
+                           Entry("delta", "1.5") + Entry("beta", "0.1") + Steps{"--press", "Next"};
+  const Row rows[] = {
+      {"both sensors' damping", "tb1_primary_value_damping2", bothDamped,
+       {"tb1_primary_value_damping1", "tb1_primary_value_damping2"},
+       {"tb1_primary_value_damping1", "tb1_primary_value_damping2"}},
+      {"the coefficients of the summary", "tb1_sensor_config_1_c0_coeff", cvdSummary,
+       {"tb1_sensor_config_1_r0_coeff", "tb1_sensor_config_1_a0_coeff", "tb1_sensor_config_1_b0_coeff",
+        "tb1_sensor_config_1_c0_coeff"},
+       {"tb1_sensor_config_1_a0_coeff", "tb1_sensor_config_1_b0_coeff", "tb1_sensor_config_1_c0_coeff"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const Steps device = kDelays + Steps{"--sim-refuse", row.refused};
+    const std::map<std::string, std::string> found = Found(device, row.items);
+    const Outcome run = Run({row.name, kConfigureSensors, device, row.steps + Steps{"--look", "stopped"}});
+    ASSERT_EQ(run.looks.size(), 1u) << run.Transcript();
+    EXPECT_EQ(run.looks[0].page, "AbortOnError") << run.Transcript();
+    EXPECT_EQ(run.exitCode, 1) << run.Transcript();
+    EXPECT_EQ(Lines(row.items), found) << run.Transcript();
+    // One request: the step's writes follow one another on the bus, one transaction (20 ms) apart (a request
+    // each leaves the DTM's own work between them).
+    std::vector<double> times;
+    for (const std::string& item : row.sent)
+      for (const method_scenario::Service& service : run.services)
+        if (service.write && service.item == platform::Widen(item)) {
+          times.push_back(service.seconds);
+          break;
+        }
+    ASSERT_EQ(times.size(), row.sent.size()) << run.Transcript();
+    for (std::size_t i = 1; i < times.size(); ++i) {
+      EXPECT_NEAR(times[i] - times[i - 1], 0.020, 0.0015) << row.sent[i] << "\n" << run.Transcript();
+    }
+  }
+}
+
 // The 2-wire offset outside the item's range (0 to 100 ohms) is refused on
 // its page with the item's own message and never sent; a valid one is then
 // written and the method goes on.

@@ -55,7 +55,38 @@ bool MethodFailed(const Outcome& run) {
   return false;
 }
 
-class SpmDisplayScenarioTest : public method_scenario::MethodScenarioTest {};
+// "--says NAME": notes the text the entry page's message label (2111) shows (tests).
+std::vector<std::wstring>& Said() {
+  static std::vector<std::wstring> said;
+  return said;
+}
+
+bool SaysStep(const frame::UserStep&, frame::UserStepContext& context, std::string*) {
+  context.settle();
+  CPropertySheet* sheet = method_scenario::detail::SheetUnder(context.window);
+  CPropertyPage* page = sheet != nullptr ? sheet->GetActivePage() : nullptr;
+  std::wstring text;
+  if (HWND label = page != nullptr && page->m_hWnd != nullptr ? ::GetDlgItem(page->m_hWnd, 2111) : nullptr) {
+    std::vector<HWND> windows = frame::DescendantWindows(label);
+    windows.insert(windows.begin(), label);
+    for (HWND hwnd : windows) {
+      wchar_t shown[512] = {};
+      ::GetWindowTextW(hwnd, shown, 511);
+      text += shown;
+    }
+  }
+  Said().push_back(text);
+  return true;
+}
+
+class SpmDisplayScenarioTest : public method_scenario::MethodScenarioTest {
+ protected:
+  void SetUp() override {
+    method_scenario::MethodScenarioTest::SetUp();
+    frame::AddUserStepOption({"--says", "NAME", "note the text of the entry page's message (tests)", SaysStep, {}});
+    Said().clear();
+  }
+};
 
 TEST_F(SpmDisplayScenarioTest, SpmThreeIsSetUpOnThePvOfAiOne) {
   const Scenario row{"spm 3", kSpmSetup, {"--sim", "tb3_spm3_user_command=3"}, SpmThreeSteps("1.5")};
@@ -111,6 +142,57 @@ TEST_F(SpmDisplayScenarioTest, AMeanLimitTheDeviceRefusesIsRefusedOnItsPageWithT
       << run.Transcript();
   for (const wchar_t* threshold : {L"tb3_spm3_mean_lim", L"tb3_spm3_low_dynamics_lim", L"tb3_spm3_high_variation_lim"})
     EXPECT_EQ(run.Writes(threshold), std::vector<std::string>()) << platform::Narrow(threshold);
+}
+
+// Each entry of the set-up takes exactly the range `write` takes for its
+// item, and its page states that range: a value inside it goes on (a cycle of
+// 4 minutes, a low dynamics limit of -100 %), one outside it stays on the
+// page, refused once by the item's own rule.
+TEST_F(SpmDisplayScenarioTest, EachEntryTakesTheRangeOfItsItemAndItsPageSaysSo) {
+  struct Row {
+    std::string name;
+    std::string item;   // the entry's item, given `value`
+    std::string value;
+    std::string page;   // the page the entry's Next leads to
+    std::wstring says;  // the range the entry's page states
+    std::string refusal;  // the warning's text, "" for none
+  };
+  const Row rows[] = {
+      {"a cycle of 4 minutes", "tb3_spm_monitoring_cycle", "4", "AfteSPMLlearnsProcess", L"(1 to 60)", ""},
+      {"a cycle of 120 minutes", "tb3_spm_monitoring_cycle", "120", "EnterMonitoringCycleForSPM", L"(1 to 60)",
+       "Dialog \"Warning\": SPM Monitoring Cycle (min): Enter a monitoring cycle from 1 to 60 minutes."},
+      {"a mean limit of 100.1 %", "tb3_spm3_mean_lim", "100.1", "EnterThresholdMeanForSPM", L"(0 to 100)",
+       "Dialog \"Warning\": SPM 3 Mean Limit (%): Enter a limit within the allowed percentage range."},
+      {"a low dynamics limit of -100 %", "tb3_spm3_low_dynamics_lim", "-100", "EnterThresholdHighVariationForSPM",
+       L"(-100 to 0)", ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::vector<std::string> steps = SpmThreeSteps("100");
+    const auto entry = std::find_if(steps.begin(), steps.end(),
+                                    [&row](const std::string& step) { return step.rfind(row.item + "=", 0) == 0; });
+    ASSERT_NE(entry, steps.end());
+    *entry = row.item + "=" + row.value;
+    // The steps end with the entry's Next.
+    const auto next = std::find(entry, steps.end(), "Next");
+    ASSERT_NE(next, steps.end());
+    steps.erase(next + 1, steps.end());
+    steps.insert(entry - 1, {"--says", "entry"});
+    steps.insert(steps.end(), {"--look", "after"});
+    Said().clear();
+    const Outcome run = Run({row.name, kSpmSetup, {"--sim", "tb3_spm3_user_command=3"}, steps});
+    ASSERT_EQ(Said().size(), 1u) << run.Transcript();
+    EXPECT_NE(Said().front().find(row.says), std::wstring::npos) << platform::Narrow(Said().front());
+    ASSERT_FALSE(run.looks.empty()) << run.Transcript();
+    EXPECT_EQ(run.looks.back().page.rfind(row.page, 0), 0u) << run.Transcript();
+    if (row.refusal.empty()) {
+      EXPECT_EQ(run.out.find("Dialog \"Warning\""), std::string::npos) << run.Transcript();
+    } else {
+      EXPECT_NE(run.out.find(row.refusal), std::string::npos) << run.Transcript();
+      // Told once: no page of its own says it a second time.
+      EXPECT_EQ(run.out.find(row.refusal), run.out.rfind(row.refusal)) << run.Transcript();
+    }
+  }
 }
 
 // The units type "None" is a code the transmitter takes: the entry is written
@@ -200,7 +282,8 @@ TEST_F(SpmDisplayScenarioTest, AWriteLockedDeviceShowsTheFirstPageAndTakesNothin
   ASSERT_EQ(run.looks.size(), 2u);
   for (const auto& look : run.looks) {
     EXPECT_EQ(look.page, "DtmMethodMessage");
-    EXPECT_EQ(look.message, L"The device is write-locked. The display cannot be configured.");
+    EXPECT_EQ(look.message, L"The device is write locked: the display cannot be configured. Turn the write lock off and run "
+                            L"the method again.");
   }
   EXPECT_TRUE(WrittenItems(run).empty()) << run.Transcript();
 }

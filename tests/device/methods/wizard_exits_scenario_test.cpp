@@ -406,7 +406,7 @@ TEST_F(WizardExitsTest, TheThermocoupleDiagnosticLeavesTheBlockModeAsTheUserHadI
         {"--press", "Next", "--look", "choice", "--press", "Exit", "--press", "Next", "--look", "end"}},
        {"tb1_mode_blk_target", "tb1_mode_blk_actual", "tb1_tc_resistance_snsr1_active"},
        {},
-       L"The method is complete"},
+       L"You chose to exit the method."},
       // Each setting is written when the user confirms it on its page: it stays, as the stop page says.
       {{"cancel on the trigger choice", kThermocoupleDiagnostic, kThermocoupleDevice,
         toTrigger + Steps{"--press", "Cancel", "--look", "stopped"}},

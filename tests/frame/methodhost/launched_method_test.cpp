@@ -4,6 +4,12 @@
 // so in the same line, and closes it before the screen; the device's blocks
 // read back in a new process as they were found.
 //
+// A method started by any launch control - launch type 0 or 1 (the DTM asks
+// the frame to open the function, which it shows in a frame window of its
+// own) as well as 2 (the method host) - is ended and judged alike: given up
+// as its user gives it up, its record read, the command failed as `method`
+// fails it.
+//
 // The screens come from the device's templates and configuration: every
 // screen template with a launch button that starts a method (launch type 2),
 // opened by the use case that shows it (the use case of the template's id,
@@ -18,6 +24,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/ui/dialog_template.h"
@@ -191,6 +198,117 @@ TEST_F(LaunchedMethodTest, AMethodLaunchedFromEachScreenIsGivenUpAsMethodGivesIt
   }
   // Not every screen launched the same method: the rows are the screens' own launches.
   EXPECT_GT(launched.size(), 1u);
+}
+
+// A control of a screen template that starts a method, whatever its launch type.
+struct AnyLaunch {
+  std::string screen;  // "Overview.dlg 9649"
+  int useCase = 0;     // the function that shows the screen
+  UINT control = 0;
+  int functionId = 0;
+  int launchType = 0;
+};
+
+// Every control of the screen templates whose function the configuration runs
+// as a method (its use case is no "Tab" screen), with the launch type it carries.
+std::vector<AnyLaunch> ControlsThatLaunchMethods() {
+  xml::Document configuration;
+  EXPECT_TRUE(configuration.load(platform::Widen(DTM_SOURCE_DIR "/data/DtmConfiguration.xml")));
+  std::set<int> methods;
+  for (const auto& useCase : configuration.selectNodes(L"/configuration/useCaseSection/useCase"))
+    if (useCase.getAttribute(L"type").value_or(L"Tab") != L"Tab")
+      methods.insert(std::stoi(useCase.getAttribute(L"id").value_or(L"0")));
+  std::vector<AnyLaunch> launches;
+  for (const auto& entry : fs::directory_iterator(fs::path(DTM_SOURCE_DIR) / "device/screens")) {
+    if (entry.path().extension() != ".dlg") continue;
+    std::ifstream in(entry.path());
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string error;
+    const auto dialogs = platform::ui::ParseDialogTemplates(text.str(), entry.path().filename().string(), &error);
+    EXPECT_TRUE(dialogs) << error;
+    if (!dialogs) continue;
+    for (const auto& dialog : *dialogs)
+      for (const auto& item : dialog.items) {
+        const std::wstring function = PropertyOf(item, L"IDTMControl_FunctionID");
+        if (!item.hosted || function.empty()) continue;
+        const int functionId = static_cast<int>(std::wcstol(function.c_str(), nullptr, 10));
+        if (methods.count(functionId) == 0) continue;
+        const std::wstring type = PropertyOf(item, L"IDtmControl_LaunchType");
+        launches.push_back({entry.path().filename().string() + " " + std::to_string(dialog.id),
+                            UseCaseOf(configuration, dialog.id, entry.path().stem().wstring()), item.id, functionId,
+                            type.empty() ? 0 : static_cast<int>(std::wcstol(type.c_str(), nullptr, 10))});
+      }
+  }
+  std::sort(launches.begin(), launches.end(), [](const AnyLaunch& a, const AnyLaunch& b) {
+    return std::tie(a.screen, a.control) < std::tie(b.screen, b.control);
+  });
+  return launches;
+}
+
+// The lines of the command's standard error that say why it failed.
+std::vector<std::string> FailureLines(const std::string& err) {
+  std::vector<std::string> lines;
+  std::istringstream in(err);
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("dtmframe: method ", 0) == 0) lines.push_back(line);
+  return lines;
+}
+
+// Every launch control that starts the block mode change (1100) - the
+// overview's mode picture buttons, which open it as a dialog (launch type
+// 1), and the features screen's button, which asks the container (2) -
+// against `method 1100` with the same steps, on a device whose block
+// follows no mode (the method is left waiting and given up) and on one that
+// refuses the block's target (the method stops): the same exit code, the
+// same give-up line, the same failure, the device read back the same.
+TEST_F(LaunchedMethodTest, AMethodStartedByAnyLaunchControlEndsAndFailsAsMethodEndsIt) {
+  std::vector<AnyLaunch> launches;
+  for (const AnyLaunch& launch : ControlsThatLaunchMethods())
+    if (launch.functionId == 1100) launches.push_back(launch);
+  std::set<int> types;
+  for (const AnyLaunch& launch : launches) types.insert(launch.launchType);
+  ASSERT_TRUE(types.count(1) == 1 && types.count(2) == 1) << "the table wants launches of type 1 and 2";
+  struct Device {
+    std::string name;
+    std::vector<std::string> options;
+    int code;  // what `method` gives
+  };
+  const Device devices[] = {
+      {"the block follows no mode", {"--sim-mode-hold", "tb1"}, 1},
+      {"the device refuses the block's target", {"--sim-refuse", "tb1_mode_blk_target"}, 1},
+  };
+  const std::vector<std::string> steps = {"--press", "Next", "--wait", "3000"};
+  for (const Device& device : devices) {
+    std::vector<std::string> setUp = device.options;
+    setUp.insert(setUp.begin(), "--sim-reset");
+    ReadLines(kModes, setUp);
+    std::vector<std::string> args = {"method", project_, "1100"};
+    args.insert(args.end(), setUp.begin(), setUp.end());
+    args.insert(args.end(), steps.begin(), steps.end());
+    const frame_test::CommandResult direct = frame_test::RunCommand(args);
+    const std::vector<std::string> afterMethod = ReadLines(kModes);
+    ASSERT_EQ(direct.code, device.code) << device.name << "\n" << direct.out << direct.err;
+    for (const AnyLaunch& launch : launches) {
+      SCOPED_TRACE(device.name + ": " + launch.screen + ", use case " + std::to_string(launch.useCase) + ", control " +
+                   std::to_string(launch.control) + ", launch type " + std::to_string(launch.launchType));
+      ReadLines(kModes, setUp);
+      std::vector<std::string> open = {"open", project_, std::to_string(launch.useCase)};
+      open.insert(open.end(), setUp.begin(), setUp.end());
+      open.insert(open.end(), {"--press", std::to_string(launch.control)});
+      open.insert(open.end(), steps.begin(), steps.end());
+      const frame_test::CommandResult opened = frame_test::RunCommand(open);
+      const std::string transcript = "exit " + std::to_string(opened.code) + "\n" + opened.out + opened.err;
+      EXPECT_EQ(opened.code, direct.code) << transcript << direct.out << direct.err;
+      EXPECT_EQ(GiveUpLineOf(opened.out), GiveUpLineOf(direct.out)) << transcript;
+      EXPECT_EQ(FailureLines(opened.err), FailureLines(direct.err)) << transcript << direct.err;
+      // The method closes before the screen that launched it.
+      const std::size_t closed = opened.out.find("Method 1100 closed\n");
+      EXPECT_NE(closed, std::string::npos) << transcript;
+      EXPECT_LT(closed, opened.out.find("Function " + std::to_string(launch.useCase) + " closed\n")) << transcript;
+      EXPECT_EQ(ReadLines(kModes), afterMethod) << transcript;
+    }
+  }
 }
 
 }  // namespace
