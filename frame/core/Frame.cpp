@@ -419,9 +419,9 @@ void AwaitWorkers(std::chrono::steady_clock::time_point giveUp) {
 }
 
 // Waits for the next timed event of the process (a timer, a wait's time-out)
-// or input for this thread, in a wait of the platform: on a stopped clock the
-// clock moves on to that time at once once every thread rests, as real time
-// would bring it. False when nothing timed is left.
+// or input for this thread, in a wait of the platform: on a stopped clock,
+// once every thread rests, the clock moves on to that time at once, as real
+// time would bring it. False when nothing timed is left.
 bool AwaitTimedEvent(std::chrono::steady_clock::time_point giveUp) {
   using platform::Clock;
   const Clock::Duration now = Clock::Now();
@@ -451,8 +451,8 @@ void Frame::Settle(std::chrono::milliseconds limit) {
     const bool rested = platform::win::ThreadsAtRest(&busy);
     PumpPending();
     MSG queued;
-    const bool quiet =
-        rested && platform::win::ThreadsAtRest(&busy, &owed) && !PeekMessageW(&queued, nullptr, 0, 0, PM_NOREMOVE);
+    const bool restedAfter = platform::win::ThreadsAtRest(&busy, &owed);
+    const bool quiet = rested && restedAfter && !PeekMessageW(&queued, nullptr, 0, 0, PM_NOREMOVE);
     if (quiet && owed == 0) return;
     if (std::chrono::steady_clock::now() >= giveUp) {
       FRAME_LOG_WARN("the frame did not settle within " << limit.count() << " ms: " << busy
