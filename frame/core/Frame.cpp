@@ -451,13 +451,15 @@ void Frame::Settle(std::chrono::milliseconds limit) {
     const bool rested = platform::win::ThreadsAtRest(&busy);
     PumpPending();
     MSG queued;
-    const bool restedAfter = platform::win::ThreadsAtRest(&busy, &owed);
-    const bool quiet = rested && restedAfter && !PeekMessageW(&queued, nullptr, 0, 0, PM_NOREMOVE);
+    // Each look costs a scan of the windows for one to paint: the second is
+    // taken only when the first found every worker at rest.
+    const bool quiet =
+        rested && platform::win::ThreadsAtRest(&busy, &owed) && !PeekMessageW(&queued, nullptr, 0, 0, PM_NOREMOVE);
     if (quiet && owed == 0) return;
     if (std::chrono::steady_clock::now() >= giveUp) {
       FRAME_LOG_WARN("the frame did not settle within " << limit.count() << " ms: " << busy
-                                                         << " worker thread(s) still busy, " << owed
-                                                         << " answer(s) still owed");
+                                                         << " worker thread(s) still busy, "
+                                                         << platform::win::AnswersOwed() << " answer(s) still owed");
       return;
     }
     if (quiet) {
