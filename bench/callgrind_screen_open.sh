@@ -10,9 +10,18 @@
 # instructions every thread of the process executed for that open (the
 # container's start, the page and its controls made and drawn, the first read
 # through the DTM's queue and worker, the frame's channel and the simulated
-# transmitter's answer, the page applying it). An instruction count does not
-# depend on the load of the machine; the open's time does (bench_container
-# reports it beside them, goal 100 ms for the slowest).
+# transmitter's answer, the page applying it). The count does not measure a
+# pause of the host, as the open's time does (bench_container reports it beside
+# them, goal 100 ms for the slowest), but it does move with how the threads
+# happen to take turns, and so with what else runs on the machine: the frame's
+# thread looks at its queue each time a worker hands it something or goes to
+# rest, each look scans the window table for a window to paint (some 14,000
+# instructions a look with the dearest screens open), and what it finds marked
+# while the first refresh is under way it paints then and again once the values
+# have come. Two runs side by side differ in these functions alone
+# (PaintCandidate, std::_Rb_tree_increment, WindowOf, CDC::Record), and a run
+# beside a heavy load may count RBStandard a tenth or more above a quiet one:
+# the goals leave a quarter for that and for builds.
 #
 # Usage: bench/callgrind_screen_open.sh [path/to/bench_container [all]]
 #   (default build/release/bin/bench_container; valgrind is installed by

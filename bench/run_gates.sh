@@ -33,12 +33,14 @@ mkdir -p "$log"
 # instruction ratio, counted only under callgrind: its gate is
 # callgrind_config_load.sh. bench_upload's hand-overs are counted with every
 # thread on one CPU (one_cpu:1, the program places them) and spread
-# (one_cpu:0), as its goal applies to both.
+# (one_cpu:0), as its goal applies to both. bench_typing types its three
+# lengths, each against the shortest one's time per character.
 declare -A program_filter=(
   [bench_upload]='^BM_Upload(Cold|Warm)/latency:20/'
   [bench_active_alerts]='^BM_ScreenSteadyResponse/'
   [bench_memory]='^BM_HeapOver(Uploads|Cycles)/'
   [bench_trend_wait]='^BM_DayWithTheInstalledLog/'
+  [bench_typing]='^BM_TypeLongText/'
 )
 callgrind_only=(bench_config)
 # The figures their goals are set on.
@@ -47,6 +49,7 @@ declare -A program_figures=(
   [bench_active_alerts]='window_changes'
   [bench_memory]='heap_slope_kb_per_upload heap_step_kb_per_upload heap_slope_kb_per_cycle heap_step_kb_per_cycle heap_growth_kb'
   [bench_trend_wait]='log_mb error_lines'
+  [bench_typing]='per_char_over_20k'
 )
 
 results=()
@@ -114,7 +117,7 @@ for source in "$here"/bench_*.cpp; do
   fi
 done
 
-for program in bench_upload bench_active_alerts bench_memory bench_trend_wait; do
+for program in bench_upload bench_active_alerts bench_memory bench_trend_wait bench_typing; do
   if [ ! -x "$bin/$program" ]; then
     selected "$program" && { results+=("FAILED  $program (no $bin/$program: build it)"); failed=1; }
     continue

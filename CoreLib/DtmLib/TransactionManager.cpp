@@ -148,6 +148,7 @@ void TransactionManager::Run() {
       continue;
     }
     ServeTaken(request);
+    EndServing();
   }
 }
 
@@ -200,6 +201,7 @@ void TransactionManager::ServeQueuedBetweenItems() {
       continue;
     }
     ServeTaken(request);
+    EndServing();
   }
 }
 
@@ -264,6 +266,7 @@ void TransactionManager::ShutDown() {
     dropped = queue_.Entries();
     queue_.Clear();
     queueClosed_ = true;
+    NoteOwedLocked();
   }
   for (Request* request : dropped) {
     if (request != nullptr && request->IsSynchronous()) Request::EndWorkerUse(request);
@@ -282,13 +285,24 @@ Request* TransactionManager::GetNextRequest(bool& cancelled) {
   if (queue_.empty()) return nullptr;
   Request* request = queue_.top();
   queue_.pop();
-  if (!request) return nullptr;
+  if (!request) {
+    NoteOwedLocked();
+    return nullptr;
+  }
   if (request->GetState() == Request::kCancelled) {
     cancelled = true;
   } else {
     request->SetState(Request::kTaken);
+    ++serving_;
   }
+  NoteOwedLocked();
   return request;
+}
+
+void TransactionManager::EndServing() {
+  CriticalSectionLock lock(lock_);
+  --serving_;
+  NoteOwedLocked();
 }
 
 void TransactionManager::ChangeDatasource() {
@@ -525,6 +539,7 @@ bool TransactionManager::AddRequestToQueue(Request* request) {
     CriticalSectionLock lock(lock_);
     if (queueClosed_) return false;
     queue_.push(request);
+    NoteOwedLocked();
   }
   if (queuedEvent_) SetEvent(queuedEvent_.get());
   return true;
@@ -533,11 +548,13 @@ bool TransactionManager::AddRequestToQueue(Request* request) {
 void TransactionManager::RemoveRequestsByInvokeId(const std::wstring& invokeId) {
   CriticalSectionLock lock(lock_);
   queue_.RemoveByInvokeId(invokeId);
+  NoteOwedLocked();
 }
 
 void TransactionManager::RemoveRequestByRequestId(const std::wstring& requestId) {
   CriticalSectionLock lock(lock_);
   queue_.RemoveByRequestId(requestId);
+  NoteOwedLocked();
 }
 
 bool TransactionManager::WithdrawRequest(Request* request) {
@@ -553,6 +570,7 @@ bool TransactionManager::WithdrawRequest(Request* request) {
       if (entry != request) others.push_back(entry);
     queue_.Clear();
     for (Request* entry : others) queue_.push(entry);
+    NoteOwedLocked();
     return true;
   }
   // Taken requests are marked under this lock as they leave the queue.

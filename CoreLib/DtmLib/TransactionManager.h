@@ -36,6 +36,7 @@
 #include "platform/com/git.h"
 #include "platform/com/unknown.h"
 #include "platform/fdt/FdtFrame.h"
+#include "platform/win/quiet.h"
 #include "platform/win/sync.h"
 #include "platform/win/types.h"
 
@@ -162,6 +163,10 @@ class TransactionManager : public CThread {
   // Between two items of a batch: serves the requests queued meanwhile.
   void ServeQueuedBetweenItems();
   void ShutDown();
+  // Worker: the request taken by GetNextRequest has been served (completed).
+  void EndServing();
+  // Under lock_: the answers owed are the requests queued and those being served.
+  void NoteOwedLocked() { owed_.Set(queue_.size() + serving_); }
 
   mutable platform::win::CriticalSection lock_;
   DWORD genericDtmCookie_ = 0;
@@ -179,6 +184,11 @@ class TransactionManager : public CThread {
   // Set under lock_ when the worker empties the queue for good: nothing
   // queued later would ever be served.
   bool queueClosed_ = false;
+  // Under lock_: the requests taken from the queue and not completed yet (a
+  // batch's item serves the requests queued meanwhile, so more than one).
+  std::size_t serving_ = 0;
+  // What the queue owes its requesters (a frame settles only when nothing is).
+  platform::win::OwedAnswers owed_;
   platform::win::UniqueHandle responseEvent_;
   platform::win::UniqueHandle stopEvent_;
   // Set when a request is queued and when the worker is told to stop

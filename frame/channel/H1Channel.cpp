@@ -14,6 +14,7 @@
 #include "frame/channel/H1Documents.h"
 #include "platform/log.h"
 #include "platform/win/clock.h"
+#include "platform/win/quiet.h"
 #include "platform/win/sync.h"
 
 namespace frame::channel {
@@ -84,6 +85,7 @@ struct H1Channel::State : WindowHandler {
         }
         Pending next = std::move(pending.front());
         pending.pop_front();
+        NoteOwedLocked();
         const bool transaction = next.kind == Kind::Transaction;
         if (transaction) counters.deliveryDelay += now - next.due;
         const auto started = std::chrono::steady_clock::now();
@@ -144,7 +146,12 @@ struct H1Channel::State : WindowHandler {
         ++it;
       }
     }
+    NoteOwedLocked();
   }
+
+  // The answers taken on and not delivered yet are owed to the DTM; a
+  // stopped channel delivers none at their due times any more.
+  void NoteOwedLocked() { owed.Set(stopping ? 0 : pending.size()); }
 
   void Deliver(const Delivery& d) {
     if (!d.events) {
@@ -239,6 +246,7 @@ struct H1Channel::State : WindowHandler {
     auto it = pending.end();
     while (it != pending.begin() && std::prev(it)->due > p.due) --it;
     pending.insert(it, std::move(p));
+    NoteOwedLocked();
   }
 
   // The waker: a thread of the channel that waits on the clock until
@@ -326,6 +334,7 @@ struct H1Channel::State : WindowHandler {
   int connections = 0;
   int initiates = 0;
   std::deque<Pending> pending;
+  platform::win::OwedAnswers owed;
   Counters counters;
 };
 
@@ -349,6 +358,7 @@ H1Channel::~H1Channel() {
   {
     std::lock_guard lock(state_->mutex);
     state_->stopping = true;
+    state_->NoteOwedLocked();
   }
   SetEvent(state_->wake.get());
   WaitForSingleObject(waker_.get(), INFINITE);

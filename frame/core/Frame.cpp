@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 #include "frame/core/FrameLog.h"
 #include "interfaces/GenericDtm.h"
@@ -417,6 +418,24 @@ void AwaitWorkers(std::chrono::steady_clock::time_point giveUp) {
                                                                      : left);
 }
 
+// Waits for the next timed event of the process (a timer, a wait's time-out)
+// or input for this thread, in a wait of the platform: on a stopped clock,
+// once every thread rests, the clock moves on to that time at once, as real
+// time would bring it. False when nothing timed is left.
+bool AwaitTimedEvent(std::chrono::steady_clock::time_point giveUp) {
+  using platform::Clock;
+  const Clock::Duration now = Clock::Now();
+  std::optional<Clock::Duration> next = platform::win::NextTimedEvent(now);
+  if (!next) return false;
+  if (Clock::FollowsRealTime()) {
+    // A running clock gets there in real time: not past `giveUp`.
+    const auto left = std::chrono::duration<double>(giveUp - std::chrono::steady_clock::now()) * Clock::Rate();
+    next = std::min(*next, now + std::chrono::duration_cast<Clock::Duration>(std::max(left, decltype(left)::zero())));
+  }
+  platform::win::MsgWaitUntil(0, nullptr, FALSE, *next, QS_ALLINPUT);
+  return true;
+}
+
 }  // namespace
 
 void Frame::Settle(std::chrono::milliseconds limit) {
@@ -426,16 +445,32 @@ void Frame::Settle(std::chrono::milliseconds limit) {
     // this thread its last answer and then goes to rest has posted it by
     // then, so the pump serves it. The frame has settled when they rested
     // before the pump, still rest after it (what it served started no new
-    // work) and nothing is left queued for this thread.
+    // work), nothing is left queued for this thread and no answer is owed.
     std::size_t busy = 0;
+    std::size_t owed = 0;
     const bool rested = platform::win::ThreadsAtRest(&busy);
     PumpPending();
     MSG queued;
-    if (rested && platform::win::ThreadsAtRest(&busy) && !PeekMessageW(&queued, nullptr, 0, 0, PM_NOREMOVE)) return;
+    // Each look costs a scan of the windows for one to paint: the second is
+    // taken only when the first found every worker at rest.
+    const bool quiet =
+        rested && platform::win::ThreadsAtRest(&busy, &owed) && !PeekMessageW(&queued, nullptr, 0, 0, PM_NOREMOVE);
+    if (quiet && owed == 0) return;
     if (std::chrono::steady_clock::now() >= giveUp) {
       FRAME_LOG_WARN("the frame did not settle within " << limit.count() << " ms: " << busy
-                                                         << " worker thread(s) still busy");
+                                                         << " worker thread(s) still busy, "
+                                                         << platform::win::AnswersOwed() << " answer(s) still owed");
       return;
+    }
+    if (quiet) {
+      // Everything rests and an answer is still owed (a request in a DTM's
+      // queue, an answer of the channel not delivered yet): only a timed
+      // event brings it - an answer falling due, a worker's time-out.
+      if (!AwaitTimedEvent(giveUp)) {
+        FRAME_LOG_WARN("the frame settled with " << owed << " answer(s) owed and nothing timed left to bring them");
+        return;
+      }
+      continue;
     }
     // A worker is busy: this thread sleeps until the worker hands it
     // something or goes to rest.

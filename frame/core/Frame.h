@@ -103,11 +103,14 @@ class Frame {
   // PrepareToRelease and, when accepted, the window closed.
   CloseOutcome CloseFunction(const std::wstring& invokeId);
   // Serves the frame's messages until what was started has run its course:
-  // no message, call or paint waits for this thread, no timer is due, and
-  // every worker thread of the DTMs rests (no request being worked on; see
-  // platform::win::ThreadsAtRest). What falls due later in clock time is
-  // left for later. Costs what the work costs; gives up (logged) after
-  // `limit` of real time.
+  // no message, call or paint waits for this thread, no timer is due, every
+  // worker thread of the DTMs rests (see platform::win::ThreadsAtRest), and
+  // no answer is owed (platform::win::OwedAnswers: a request in a DTM's
+  // queue, an answer of the channel not delivered yet). While one is owed and
+  // everything rests, the clock moves from one timed event to the next until
+  // it comes; anything else that falls due later in clock time is left for
+  // later. Costs what the work costs; gives up (logged) after `limit` of real
+  // time.
   void Settle(std::chrono::milliseconds limit = std::chrono::milliseconds(5000));
 
   // A new instance: create by ProgID -> IPersist*::InitNew -> IDtm::Environment

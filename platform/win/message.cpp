@@ -497,9 +497,10 @@ std::size_t WorkingThreads(const ThreadRecord& self) {
 
 }  // namespace
 
-bool ThreadsAtRest(std::size_t* busy) {
+bool ThreadsAtRest(std::size_t* busy, std::size_t* owed) {
   ThreadRecord& self = detail::CurrentThread();
   Lock lock(K().mutex);
+  if (owed != nullptr) *owed = K().answersOwed;
   if (HasInput(self)) return false;
   const std::size_t working = WorkingThreads(self);
   if (busy != nullptr) *busy = working;

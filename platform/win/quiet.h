@@ -22,8 +22,35 @@ namespace platform::win {
 // A thread the program runs itself (not through CreateThread) is not looked
 // at. Checked in one look under the platform's lock: a worker that posts a
 // message and then rests is seen doing one or the other. `busy` (optional)
-// receives the number of started threads that do not rest.
-bool ThreadsAtRest(std::size_t* busy = nullptr);
+// receives the number of started threads that do not rest, `owed`
+// (optional) the answers the process owes at that instant (AnswersOwed).
+bool ThreadsAtRest(std::size_t* busy = nullptr, std::size_t* owed = nullptr);
+
+// The answers a holder of work handed over by others owes: the requests in a
+// worker's queue and the one it serves, the answers a channel took on and has
+// not delivered yet. The holder keeps the count as its queue changes, under
+// its own lock. Whether an answer is still to come is known from these counts,
+// not from how the threads that serve it wait meanwhile: a worker waiting out
+// a transaction's time-out and a channel holding an answer until its due time
+// rest in waits with a time-out, and the answer still comes (on a stopped
+// clock, when the clock gets there).
+class OwedAnswers {
+ public:
+  OwedAnswers() = default;
+  // What it still counts is owed no more.
+  ~OwedAnswers();
+  OwedAnswers(const OwedAnswers&) = delete;
+  OwedAnswers& operator=(const OwedAnswers&) = delete;
+
+  // The holder owes `count` answers from now on.
+  void Set(std::size_t count);
+
+ private:
+  std::size_t count_ = 0;  // under the platform's lock
+};
+
+// The answers the process owes: the sum of every OwedAnswers.
+std::size_t AnswersOwed();
 
 // Sleeps the calling thread until what ThreadsAtRest says may have changed:
 // input comes for it (a posted or sent message, a call), a started thread

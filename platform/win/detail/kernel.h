@@ -229,6 +229,10 @@ struct Kernel {
   // AwaitRestOrInput in quiet.h): woken by each such change.
   std::vector<std::shared_ptr<ThreadRecord>> restWatchers;
 
+  // The answers the process owes (see OwedAnswers in quiet.h): the sum of
+  // every holder's count.
+  std::size_t answersOwed = 0;
+
   // Started threads that have ended their platform state (EndThread) but
   // whose handle is not signalled yet: a stopped clock does not move for the
   // others' time-outs meanwhile, since a wait for such a thread's end is
