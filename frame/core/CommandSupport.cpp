@@ -135,18 +135,19 @@ std::string PictureReplaceRefusal(const fs::path& path) {
 namespace {
 
 // Why what is at `state`, where the project's device keeps its state, is
-// neither read as the device's state nor replaced by a new one: the registry
-// store, or anything but a state (spoilt or not) or an empty file; empty
-// where nothing is.
+// neither read as the device's state nor replaced by a new one, and what to
+// do: the registry store, or anything but a state (spoilt or not) or an empty
+// file; empty where nothing is.
 std::string StateFileRefusal(const fs::path& state) {
   std::error_code ec;
   if (!fs::exists(state, ec) && !ec) return {};
-  if (IsRegistryStore(state)) return "it is the registry store";
+  const std::string moveAway = "; move it away to start with a new device";
+  if (IsRegistryStore(state)) return "it is the registry store; keep the store elsewhere (DTM_REGISTRY)";
   std::string error;
   const std::optional<std::string> start = ReadFileStart(state, frame::sim::Transmitter::kStateStartBytes, &error);
-  if (!start) return error;
+  if (!start) return error + moveAway;
   if (start->empty() || frame::sim::Transmitter::IsStateText(*start)) return {};
-  return "it holds no simulated transmitter's state (no Format line of one at its start)";
+  return "it holds no simulated transmitter's state (no Format line of one at its start)" + moveAway;
 }
 
 }  // namespace
@@ -517,7 +518,7 @@ bool OnlineSession::SetUpDevice() {
   // registry store) is neither read nor replaced, not even by --sim-reset.
   if (const std::string refusal = StateFileRefusal(statePath_); !refusal.empty()) {
     err_ << "dtmframe: the simulated transmitter's state " << statePath_.string()
-         << " is neither read nor replaced: " << refusal << "; move it away to start with a new device\n";
+         << " is neither read nor replaced: " << refusal << "\n";
     return false;
   }
   std::error_code ec;
