@@ -1,6 +1,7 @@
 #include "CoreLib/DtmLib/ItemValueCompare.h"
 
 #include <exception>
+#include <optional>
 
 #include "CoreLib/DtmLib/DeviceDtm/CDeviceDtmBase.h"
 #include "CoreLib/DtmLib/Utilities.h"
@@ -21,10 +22,14 @@ namespace {
 // A Float as the shortest text of the 32-bit float it holds, so that two
 // values equal as floats give the same text whatever their stored form (text
 // or number, "25.50000000000000000000" or "25.5"), and two floats that
-// differ give different texts however close to 0 they are; "NaN" for a value
-// that is not a number (as every message spells it).
+// differ give different texts however close to 0 they are; "inf" or "-inf"
+// for an infinity, kept ("inf") or held by the device (its text form
+// "1.#INF") alike; "NaN" for a value that is not a number (as every message
+// spells it).
 std::wstring FloatCompareText(const ItemValue& value) {
   const std::wstring text = ItemValueText(value);
+  // Before the not-a-number texts, which "1.#INF" would pass for.
+  if (const std::optional<float> infinity = InfinityOfText(TrimString(text))) return FloatValueText(*infinity);
   if (IsNotANumberText(text)) return L"NaN";
   float number = 0;
   try {

@@ -15,8 +15,9 @@ namespace DtmLib {
 std::wstring ItemValueText(const ItemValue& value);
 
 // The compare form of a value: a Float as the shortest text of the 32-bit
-// float it holds (FloatValueText; "NaN" for a not-a-number text; a text that
-// is no number keeps its trimmed text), a
+// float it holds (FloatValueText; "inf" or "-inf" for a text that names an
+// infinity, InfinityOfText; "NaN" for a not-a-number text; a text that is no
+// number keeps its trimmed text), a
 // whole number of a whole-number type as the device holds it ("7" for
 // "007"), any other value as its text without leading and trailing white
 // space. An empty value, or one without a text form, gives "".

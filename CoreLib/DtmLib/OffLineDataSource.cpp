@@ -58,7 +58,7 @@ std::optional<std::wstring> ValueText(const DataItemDefinition& definition, cons
                                       std::wstring& refusal) {
   try {
     CheckConvertible(definition.GetDataType(), value);
-    if (definition.GetDataType() == DataItemType_Float) return FloatValueText(value.GetFloatValue());
+    if (definition.GetDataType() == DataItemType_Float) return StoredFloatText(value.GetFloatValue());
     return value.GetStringValue();
   } catch (const std::exception& e) {
     DTM_LOG_ERROR("OffLineDataSource::Write conversion failed for item = " << Narrow(value.GetName()) << " : "

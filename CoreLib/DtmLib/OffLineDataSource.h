@@ -4,11 +4,13 @@
 // "OffLineDataSourceTemplate.xml" and that the DTM object stores in the
 // project under "OffLineData" (GetXML) and loads back from there (LoadXML).
 //
-// Value texts: a Float item holds the shortest text that reads back as its
-// single-precision value (FloatValueText: 25.5 gives "25.5", 3e-21 "3e-21"),
-// so that every float the device holds is kept as itself, however close to 0;
-// a set written before with 20 decimals ("25.50000000000000000000") reads as
-// the same floats. Every other item holds the text form of its value.
+// Value texts: a Float item holds its single-precision value widened to
+// double with 20 decimals (StoredFloatText: 25.5 gives
+// "25.50000000000000000000"), and where 20 decimals do not read back as the
+// same float (a value so close to 0 that they lose it) the shortest text that
+// does (3e-21 gives "3e-21"), so that every float the device holds is kept as
+// itself; a set of either form reads as the same floats. Every other item
+// holds the text form of its value.
 //
 // Threads: the transaction manager's worker (offline requests), the upload and
 // download workers and the DTM object's own offline-item operations use the

@@ -337,6 +337,29 @@ std::wstring FloatValueText(float value) {
   return std::wstring(buffer, wide.ptr);
 }
 
+std::wstring StoredFloatText(float value) {
+  if (std::isnan(value)) return FloatValueText(value);
+  // Fixed with 20 decimals is what "%.20f" writes in the "C" locale (and
+  // "inf" or "-inf" for an infinity), whatever locale the process runs in.
+  char buffer[128];
+  const auto written =
+      std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(value), std::chars_format::fixed, 20);
+  if (written.ec != std::errc()) return FloatValueText(value);  // cannot happen: a float needs at most 61 characters
+  if (std::isinf(value)) return std::wstring(buffer, written.ptr);
+  // Read back as a reader of the data set reads it: a double, then narrowed.
+  double read = 0;
+  const bool exact = std::from_chars(buffer, written.ptr, read).ec == std::errc() &&
+                     std::fabs(read) <= static_cast<double>(FLT_MAX) && static_cast<float>(read) == value;
+  return exact ? std::wstring(buffer, written.ptr) : FloatValueText(value);
+}
+
+std::optional<float> InfinityOfText(const std::wstring& text) {
+  constexpr float kInfinity = std::numeric_limits<float>::infinity();
+  if (text == L"inf" || text == L"1.#INF") return kInfinity;
+  if (text == L"-inf" || text == L"-1.#INF") return -kInfinity;
+  return std::nullopt;
+}
+
 std::wstring TypeRefusal(DataItemType type, const VARIANT& value) {
   std::wstring refusal = WholeNumberRefusal(type, value);
   if (refusal.empty()) refusal = NumberRefusal(type, value);

@@ -60,9 +60,24 @@ std::wstring NumberRefusal(DataItemType type, const VARIANT& value);
 
 // The shortest text that reads back as the same 32-bit float ("25.5",
 // "3e-21", "-1.5e+38"), "." before the decimals whatever the locale; "NaN",
-// "inf" or "-inf" for a value that is no finite number. How a Float is kept
-// as text and compared: two texts of one float give the same text.
+// "inf" or "-inf" for a value that is no finite number. How a Float is
+// compared (two texts of one float give the same text), and kept where 20
+// decimals lose it (StoredFloatText).
 std::wstring FloatValueText(float value);
+
+// The text the data set keeps of a Float: the value widened to double with 20
+// decimals, as "%.20f" writes it ("0.10000000149011611938" for 0.1, "inf" and
+// "-inf" for the infinities), wherever that text reads back as the same
+// float; the shortest text (FloatValueText) only where it does not, for a
+// value so close to 0 that 20 decimals lose it (3e-21). "NaN" for a value
+// that is not a number.
+std::wstring StoredFloatText(float value);
+
+// The infinity a Float's text stands for: "inf" or "-inf" as FloatValueText
+// and StoredFloatText write it, "1.#INF" or "-1.#INF" as a value's text form
+// gives it; nothing for any other text. The value conversions take none of
+// them, as a page's number field takes none.
+std::optional<float> InfinityOfText(const std::wstring& text);
 
 // Both rules of the item's type: why it refuses the value, empty when taken.
 std::wstring TypeRefusal(DataItemType type, const VARIANT& value);

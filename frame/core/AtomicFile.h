@@ -12,6 +12,7 @@ namespace frame {
 using platform::files::FileKindName;
 using platform::files::FinalLinkTarget;
 using platform::files::LongestFileName;
+using platform::files::ReadFileStart;
 using platform::files::ReadRegularFile;
 using platform::files::ReadWholeFile;
 using platform::files::SpecialFileKind;

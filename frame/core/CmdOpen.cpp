@@ -195,6 +195,7 @@ bool IsOfflineFunction(DtmInstance& instance, int functionId) {
 int OpenFunctionCommand(const CommandArgs& args, std::ostream& out, std::ostream& err) {
   FunctionCommand command;
   if (!ParseFunctionCommand(args, &command, err)) return kUsage;
+  if (!PicturesReplaceNothingElse(command, err)) return kFailed;
   const Arguments& a = command.arguments;
   const std::vector<UserStep>& steps = command.steps;
   const std::filesystem::path& project = command.project;

@@ -115,6 +115,44 @@ fs::path SimulatorStatePath(const fs::path& project) {
   return state;
 }
 
+bool IsRegistryStore(const fs::path& path) {
+  std::error_code ec;
+  return fs::equivalent(path, platform::registry::StorePath(), ec) && !ec;
+}
+
+std::string PictureReplaceRefusal(const fs::path& path) {
+  // The first bytes of every PNG file.
+  static const std::string kPngSignature("\x89PNG\r\n\x1a\n", 8);
+  std::error_code ec;
+  if (!fs::exists(path, ec) || !SpecialFileKind(path).empty()) return {};
+  if (IsRegistryStore(path)) return path.string() + " is the registry store; a picture does not replace it";
+  std::string error;
+  const std::optional<std::string> start = ReadFileStart(path, kPngSignature.size(), &error);
+  if (!start) return error + "; a picture replaces only a picture it can read";
+  if (start->empty() || *start == kPngSignature) return {};
+  return path.string() + " holds no PNG picture; a picture replaces only a picture (or an empty file)";
+}
+
+namespace {
+
+// Why what is at `state`, where the project's device keeps its state, is
+// neither read as the device's state nor replaced by a new one, and what to
+// do: the registry store, or anything but a state (spoilt or not) or an empty
+// file; empty where nothing is.
+std::string StateFileRefusal(const fs::path& state) {
+  std::error_code ec;
+  if (!fs::exists(state, ec) && !ec) return {};
+  const std::string moveAway = "; move it away to start with a new device";
+  if (IsRegistryStore(state)) return "it is the registry store; keep the store elsewhere (DTM_REGISTRY)";
+  std::string error;
+  const std::optional<std::string> start = ReadFileStart(state, frame::sim::Transmitter::kStateStartBytes, &error);
+  if (!start) return error + moveAway;
+  if (start->empty() || frame::sim::Transmitter::IsStateText(*start)) return {};
+  return "it holds no simulated transmitter's state (no Format line of one at its start)" + moveAway;
+}
+
+}  // namespace
+
 bool Parse(const std::vector<std::string>& args, const Grammar& grammar, Arguments* parsed, std::ostream& err) {
   auto contains = [](const std::vector<std::string>& list, const std::string& s) {
     return std::find(list.begin(), list.end(), s) != list.end();
@@ -526,6 +564,13 @@ bool OnlineSession::SetUpDevice() {
   if (!transmitter) return false;
   // The services taken are listed at the end of a verbose run only.
   transmitter->RecordServices(arguments_.Has("--verbose"));
+  // A file of another kind at the state's place (another project, the
+  // registry store) is neither read nor replaced, not even by --sim-reset.
+  if (const std::string refusal = StateFileRefusal(statePath_); !refusal.empty()) {
+    err_ << "dtmframe: the simulated transmitter's state " << statePath_.string()
+         << " is neither read nor replaced: " << refusal << "\n";
+    return false;
+  }
   std::error_code ec;
   if (arguments_.Has("--sim-reset")) {
     out_ << "Simulated transmitter: reset to a new device\n";
@@ -686,6 +731,29 @@ int OnlineSession::Finish(int code) {
     code = project_.Finish(code);
   }
   return code;
+}
+
+bool PicturesReplaceNothingElse(const FunctionCommand& command, std::ostream& err) {
+  std::error_code ec;
+  const fs::path state = fs::weakly_canonical(SimulatorStatePath(command.project), ec);
+  for (const UserStep& step : command.steps) {
+    if (step.option.option != "--png") continue;
+    const fs::path picture = step.value;
+    std::string refusal;
+    if (fs::equivalent(picture, command.project, ec) && !ec) {
+      refusal = picture.string() + " is the project; a picture does not replace it";
+    } else if (!state.empty() && fs::weakly_canonical(FinalLinkTarget(picture), ec) == state && !ec) {
+      refusal = picture.string() + " is where the simulated transmitter of the project keeps its state; a picture "
+                                   "does not go there";
+    } else {
+      refusal = PictureReplaceRefusal(picture);
+    }
+    if (!refusal.empty()) {
+      err << "dtmframe: --png " << step.value << ": " << refusal << "; nothing was done\n";
+      return false;
+    }
+  }
+  return true;
 }
 
 bool ParseFunctionCommand(const std::vector<std::string>& args, FunctionCommand* command, std::ostream& err) {

@@ -89,6 +89,11 @@ struct FunctionCommand {
 // False (a usage error, said on `err`) for unknown options, a missing
 // argument or a function id outside 1..32767.
 bool ParseFunctionCommand(const std::vector<std::string>& args, FunctionCommand* command, std::ostream& err);
+// False, saying why on `err`, when a --png step of the command would replace
+// the project, the place of its device's state (a state there or not yet) or
+// what PictureReplaceRefusal refuses. Asked before the command touches
+// anything, so that such a command changes nothing.
+bool PicturesReplaceNothingElse(const FunctionCommand& command, std::ostream& err);
 
 // The user levels a frame gives a DTM, as FDT names them; --user-level takes
 // them in any case and with or without blanks ("planning engineer").
@@ -105,6 +110,16 @@ bool OutputIsTerminal();
 // The file beside a project that keeps the state of its simulated transmitter
 // (beside the file the project's links lead to).
 std::filesystem::path SimulatorStatePath(const std::filesystem::path& project);
+
+// Whether the path names the registry store's file (its links followed).
+bool IsRegistryStore(const std::filesystem::path& path);
+
+// Why a picture (--png) does not replace what is at `path`: the registry
+// store, or a file that holds anything but a PNG picture (a project, a
+// device's state); empty where a picture may go: nothing there, an empty file
+// or a picture. What no file can be written over (a folder, a FIFO) the
+// write itself refuses.
+std::string PictureReplaceRefusal(const std::filesystem::path& path);
 
 // False, saying so on `err`, when the registry store is not used (there is
 // no per-user folder for it, or another user could have chosen what it

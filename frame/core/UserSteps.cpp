@@ -716,8 +716,13 @@ bool AnswerNextDialog(const UserStep& step, UserStepContext& context, std::strin
 
 // --png FILE: a picture of the frame window as it is now. Written as the
 // frame writes its files (AtomicFile.h): a new file or one that replaces a
-// regular file, never a FIFO or device; a failure says why.
+// picture or an empty file, never another file (cmd::PictureReplaceRefusal),
+// a FIFO or device; a failure says why.
 bool WritePicture(const UserStep& step, UserStepContext& context, std::string* error) {
+  if (std::string refusal = cmd::PictureReplaceRefusal(step.value); !refusal.empty()) {
+    *error = std::move(refusal);
+    return false;
+  }
   context.settle();
   const std::string png = platform::ui::RenderWindow(context.window).EncodePng();
   if (png.empty()) {

@@ -789,6 +789,9 @@ namespace {
 constexpr std::string_view kStateFormat = "dtmframe-sim 2";
 constexpr std::string_view kFirstStateFormat = "dtmframe-sim 1";
 
+// The value of a state's Format line, of either format.
+bool IsStateFormat(std::string_view value) { return value == kStateFormat || value == kFirstStateFormat; }
+
 std::string HexOfBytes(const std::string& bytes) {
   return platform::Narrow(ToHex(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size())));
 }
@@ -850,7 +853,7 @@ bool Transmitter::LoadState(std::string_view text, std::wstring* error) {
     const std::string_view key = line.substr(0, equals);
     const std::string_view value = line.substr(equals + 1);
     if (!sawFormat) {
-      if (key != "Format" || (value != kStateFormat && value != kFirstStateFormat))
+      if (key != "Format" || !IsStateFormat(value))
         return fail("not a simulated transmitter state (Format=" + std::string(kStateFormat) + " first)");
       sawFormat = true;
       endExpected = value == kStateFormat;
@@ -920,6 +923,20 @@ bool Transmitter::LoadState(std::string_view text, std::wstring* error) {
   for (const auto& [prefix, mode] : modes) blocks_.at(prefix).followedTarget = mode;
   ApplyActualModesLocked();
   return true;
+}
+
+bool Transmitter::IsStateText(std::string_view start) {
+  std::size_t at = 0;
+  while (at < start.size()) {
+    std::size_t end = start.find('\n', at);
+    if (end == std::string_view::npos) end = start.size();
+    std::string_view line = start.substr(at, end - at);
+    at = end + 1;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.empty() || line.front() == '#') continue;
+    return line.starts_with("Format=") && IsStateFormat(line.substr(7));
+  }
+  return false;
 }
 
 // ---- thermocouple baseline calculation ----

@@ -206,6 +206,12 @@ class Transmitter {
   // loads again, to the same state.
   bool LoadState(std::string_view text, std::wstring* error = nullptr);
   static constexpr std::size_t kMaxStateSize = 4 * 1024 * 1024;
+  // Whether a file that starts with `start` is a state SaveState wrote,
+  // whole or spoilt since: its first line that is no comment names the
+  // state's format (kStateStartBytes of a file are enough to tell). A file of
+  // another kind (a project, the registry store) is never taken for one.
+  static bool IsStateText(std::string_view start);
+  static constexpr std::size_t kStateStartBytes = 4096;
 
   // ---- object faults ----
   // Every service on `index` fails with `error` (count times; -1: until cleared).

@@ -379,26 +379,64 @@ bool RenameWithoutReplacing(const fs::path& from, const fs::path& to, std::strin
   return true;
 }
 
+namespace {
+
+// A regular file opened to read, closed when it goes.
+struct OpenedFile {
+  int fd = -1;
+  struct stat info {};
+  ~OpenedFile() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+// Opens the file to read without blocking (a FIFO would wait for a writer, a
+// device may never end) and checks on the open descriptor that it is a
+// regular file; false with `error` otherwise.
+bool OpenRegularFile(const fs::path& path, OpenedFile* file, std::string* error) {
+  file->fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (file->fd < 0) {
+    SetError(error, "cannot open " + path.string() + ": " + std::strerror(errno));
+    return false;
+  }
+  if (::fstat(file->fd, &file->info) != 0) {
+    SetError(error, "cannot read " + path.string() + ": " + std::strerror(errno));
+    return false;
+  }
+  if (!S_ISREG(file->info.st_mode)) {
+    SetError(error, path.string() + " is not a regular file (" + FileKindName(file->info.st_mode) + ")");
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<std::string> ReadFileStart(const fs::path& path, std::size_t bytes, std::string* error) {
+  OpenedFile file;
+  if (!OpenRegularFile(path, &file, error)) return std::nullopt;
+  std::string text(bytes, '\0');
+  std::size_t used = 0;
+  while (used < bytes) {
+    const ssize_t got = ::read(file.fd, text.data() + used, bytes - used);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      SetError(error, "cannot read " + path.string() + ": " + std::strerror(errno));
+      return std::nullopt;
+    }
+    if (got == 0) break;
+    used += static_cast<std::size_t>(got);
+  }
+  text.resize(used);
+  return text;
+}
+
 std::optional<std::string> ReadRegularFile(const fs::path& path, std::uintmax_t maxBytes, const std::string& what,
                                            std::string* error) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    SetError(error, "cannot open " + path.string() + ": " + std::strerror(errno));
-    return std::nullopt;
-  }
-  struct FileCloser {
-    int fd;
-    ~FileCloser() { ::close(fd); }
-  } closer{fd};
-  struct stat info {};
-  if (::fstat(fd, &info) != 0) {
-    SetError(error, "cannot read " + path.string() + ": " + std::strerror(errno));
-    return std::nullopt;
-  }
-  if (!S_ISREG(info.st_mode)) {
-    SetError(error, path.string() + " is not a regular file (" + FileKindName(info.st_mode) + ")");
-    return std::nullopt;
-  }
+  OpenedFile file;
+  if (!OpenRegularFile(path, &file, error)) return std::nullopt;
+  const int fd = file.fd;
+  const struct stat& info = file.info;
   const std::string tooLarge =
       path.string() + " is larger than " + what + " may be (" + std::to_string(maxBytes) + " bytes)";
   if (static_cast<std::uintmax_t>(info.st_size) > maxBytes) {

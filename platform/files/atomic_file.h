@@ -104,6 +104,11 @@ bool RenameWithoutReplacing(const std::filesystem::path& from, const std::filesy
 // file over the limit is refused as "larger than <what> may be".
 std::optional<std::string> ReadRegularFile(const std::filesystem::path& path, std::uintmax_t maxBytes,
                                            const std::string& what, std::string* error = nullptr);
+// The first `bytes` bytes of a regular file (the whole of a shorter one), or
+// nothing when it cannot be read (`error` says why); refuses what
+// ReadRegularFile refuses, as it does. What tells a file's kind by its start.
+std::optional<std::string> ReadFileStart(const std::filesystem::path& path, std::size_t bytes,
+                                         std::string* error = nullptr);
 // ReadRegularFile without a size limit.
 std::optional<std::string> ReadWholeFile(const std::filesystem::path& path, std::string* error = nullptr);
 // What the path names when that is not a file to read or replace: "a

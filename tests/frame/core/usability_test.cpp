@@ -185,6 +185,69 @@ TEST_F(UsabilityTest, TheSimulatedTransmitterKeepsItsStateBetweenCommands) {
   EXPECT_EQ(DeviceValue("rb_tag_desc", {"--sim-reset"}), initial);
 }
 
+// A file of another kind where a project's device keeps its state (another
+// project, the registry store) is neither read as the device's state nor
+// replaced by a new one, --sim-reset or not: the command fails before it
+// does anything, the file stays as it was and so does the device. An empty
+// file there holds nothing to lose: --sim-reset puts a new device's state
+// in it.
+TEST_F(UsabilityTest, AFileOfAnotherKindWhereTheDeviceKeepsItsStateIsNeitherReadNorReplaced) {
+  const auto bytesOf = [](const fs::path& file) {
+    const auto text = frame::ReadWholeFile(file);
+    return text.value_or("<unreadable>");
+  };
+  // Another project named as the state of this one: Boiler.sim beside Boiler.
+  const fs::path boiler = folder_ / "Boiler";
+  const fs::path other = folder_ / "Boiler.sim";
+  ASSERT_EQ(RunCommand({"new", other.string(), "--tag", "B1"}).code, 0);
+  ASSERT_EQ(RunCommand({"new", boiler.string(), "--tag", "B2"}).code, 0);
+  // The registry store named as the state of a project: Kiln.sim beside Kiln.
+  const fs::path kiln = folder_ / "Kiln";
+  const fs::path store = folder_ / "Kiln.sim";
+  ASSERT_EQ(RunCommand({"new", kiln.string(), "--tag", "K1"}).code, 0);
+  fs::copy_file(folder_ / "registry.ini", store);
+  struct Case {
+    const char* what;
+    fs::path project;
+    fs::path file;
+    std::vector<std::string> options;
+    std::string says;
+  };
+  const std::string anotherKind = "it holds no simulated transmitter's state";
+  const Case cases[] = {
+      {"another project, --sim-reset", boiler, other, {"--sim-reset"}, anotherKind},
+      {"another project, --sim-reset and --sim", boiler, other, {"--sim-reset", "--sim", "rb_strategy=7"}, anotherKind},
+      {"another project, read as the state", boiler, other, {}, anotherKind},
+      {"the registry store, --sim-reset", kiln, store, {"--sim-reset"}, "it is the registry store"},
+      {"the registry store, read as the state", kiln, store, {}, "it is the registry store"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.file == store) ::setenv("DTM_REGISTRY", store.c_str(), 1);
+    const std::string before = bytesOf(c.file);
+    std::vector<std::string> args = {"connect", c.project.string()};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const CommandResult refused = RunCommand(args);
+    EXPECT_EQ(refused.code, 1) << refused.out << refused.err;
+    EXPECT_TRUE(Contains(refused.err, "the simulated transmitter's state " + c.file.string() +
+                                          " is neither read nor replaced: " + c.says))
+        << refused.err;
+    EXPECT_FALSE(Contains(refused.out, "Simulated transmitter:")) << refused.out;
+    EXPECT_EQ(bytesOf(c.file), before);
+    // Still what it was.
+    const CommandResult info = RunCommand({"info", c.file == store ? kiln.string() : other.string()});
+    EXPECT_EQ(info.code, 0) << info.out << info.err;
+    ::setenv("DTM_REGISTRY", (folder_ / "registry.ini").c_str(), 1);
+  }
+  // An empty file holds nothing: a new device's state goes there.
+  const fs::path state = frame::cmd::SimulatorStatePath(project_);
+  std::ofstream(state).flush();
+  ASSERT_TRUE(fs::exists(state));
+  const CommandResult reset = RunCommand({"connect", project_, "--sim-reset"});
+  EXPECT_EQ(reset.code, 0) << reset.out << reset.err;
+  EXPECT_TRUE(bytesOf(state).starts_with("# The simulated transmitter")) << bytesOf(state);
+}
+
 // A FIFO, folder or device named as the project is refused at once with what
 // it is. Opening a FIFO to read would wait for a writer: a watcher thread
 // plays the writer and tells when a command sat there.

@@ -456,7 +456,7 @@ TEST_F(ValueVerdictSweepTest, TheOfflineApplyWriteAndDownloadGiveEveryValueTheSa
       com::Variant text = com::Variant::Str(trial.code);
       com::Variant number;
       if (FAILED(DtmLib::VariantChangeTypeFloat(text.get(), number.get()))) return std::nullopt;
-      return DtmLib::FloatValueText(number.raw().fltVal);
+      return DtmLib::StoredFloatText(number.raw().fltVal);
     }
     if (IsWholeType(facts.type) && facts.type != L"Bool") {
       try {

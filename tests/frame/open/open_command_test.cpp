@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <sstream>
 
+#include "frame/core/CommandSupport.h"
 #include "interfaces/GenericDtm.h"
 #include "platform/win/process.h"
 #include "tests/frame/open/OpenFixture.h"
@@ -170,6 +172,73 @@ TEST_F(OpenCommandTest, WrongUsageAndUnknownFunctionsAreRefused) {
     EXPECT_TRUE(Contains(result.err, c.says)) << result.err;
   }
   EXPECT_EQ(ContainerRecord().created, 0);
+}
+
+// A picture replaces a picture or an empty file, nothing else: a --png that
+// names the project, the place of its device's state (a state there or not
+// yet), another project or the registry store fails the command before it
+// does anything (no user interface, no device set up or changed), and the
+// file stays as it was.
+TEST_F(OpenCommandTest, APictureReplacesNoFileOfAnotherKind) {
+  const auto bytesOf = [](const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return in ? std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()) : "<none>";
+  };
+  const fs::path state = frame::cmd::SimulatorStatePath(project_);
+  const fs::path other = folder_ / "other.dtmproj";
+  const fs::path store = folder_ / "registry.ini";
+  ASSERT_EQ(RunCommand({"new", other.string(), "--tag", "OTHER"}).code, 0);
+  ASSERT_EQ(RunCommand({"connect", project_}).code, 0);
+  ASSERT_TRUE(fs::exists(state));
+  struct Case {
+    const char* what;
+    fs::path picture;
+    std::vector<std::string> options;
+    std::string says;
+  };
+  const Case cases[] = {
+      {"the project", project_, {"--offline"}, "is the project"},
+      {"the project online, the device changed", project_, {"--sim", "rb_tag_desc=CHANGED"}, "is the project"},
+      {"the device's state", state, {"--sim-reset"}, "is where the simulated transmitter of the project keeps its state"},
+      {"another project", other, {"--offline"}, "holds no PNG picture"},
+      {"another project online, the device changed", other, {"--sim-reset", "--sim", "rb_tag_desc=CHANGED"},
+       "holds no PNG picture"},
+      {"the registry store", store, {"--offline"}, "is the registry store"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string before = bytesOf(c.picture);
+    const std::string stateBefore = bytesOf(state);
+    std::vector<std::string> args = {"open", project_, "103", "--png", c.picture.string()};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const CommandResult refused = RunCommand(args);
+    EXPECT_EQ(refused.code, 1) << refused.out << refused.err;
+    EXPECT_TRUE(Contains(refused.err, "--png " + c.picture.string() + ": " + c.picture.string() + " " + c.says))
+        << refused.err;
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(bytesOf(c.picture), before);
+    EXPECT_EQ(bytesOf(state), stateBefore);
+  }
+  EXPECT_EQ(ContainerRecord().created, 0);
+  EXPECT_EQ(RunCommand({"info", other.string()}).code, 0);
+
+  // Where the device's state is not kept yet, no picture goes either: the
+  // next online command would find a picture for the device's state.
+  fs::remove(state);
+  const CommandResult first = RunCommand({"open", project_, "103", "--offline", "--png", state.string()});
+  EXPECT_EQ(first.code, 1) << first.out << first.err;
+  EXPECT_FALSE(fs::exists(state));
+
+  // A picture and an empty file are replaced.
+  const fs::path picture = folder_ / "picture.png";
+  const fs::path empty = folder_ / "empty.png";
+  ASSERT_EQ(RunCommand({"open", project_, "103", "--offline", "--png", picture.string()}).code, 0);
+  std::ofstream(empty).flush();
+  const CommandResult replaced =
+      RunCommand({"open", project_, "103", "--offline", "--png", picture.string(), "--png", empty.string()});
+  EXPECT_EQ(replaced.code, 0) << replaced.out << replaced.err;
+  EXPECT_TRUE(bytesOf(empty).starts_with("\x89PNG\r\n\x1a\n"));
+  EXPECT_TRUE(bytesOf(picture).starts_with("\x89PNG\r\n\x1a\n"));
 }
 
 TEST_F(OpenCommandTest, TheHelpListsTheSteps) {

@@ -309,10 +309,18 @@ TEST_F(UserStepRunTest, APictureThatCannotBeWrittenSaysWhy) {
   EXPECT_FALSE(written) << "the picture went into the FIFO";
   EXPECT_TRUE(std::filesystem::is_fifo(fifo));
 
-  // A regular file is replaced, through a link too (the link stays).
+  // A file that holds no picture is not replaced.
+  const std::filesystem::path text = folder_ / "notes.png";
+  std::ofstream(text) << "not a picture";
+  EXPECT_EQ(Run({"--png", text.string()}), "--png " + text.string() + ": " + text.string() +
+                                               " holds no PNG picture; a picture replaces only a picture (or an "
+                                               "empty file)");
+  EXPECT_EQ(std::filesystem::file_size(text), 13u);
+
+  // A picture is replaced, through a link too (the link stays).
   const std::filesystem::path picture = folder_ / "picture.png";
   const std::filesystem::path link = folder_ / "link.png";
-  std::ofstream(picture) << "old";
+  std::ofstream(picture) << "\x89PNG\r\n\x1a\n" << "old";
   std::filesystem::create_symlink(picture, link);
   ASSERT_EQ(Run({"--png", link.string()}), "");
   EXPECT_TRUE(std::filesystem::is_symlink(link));

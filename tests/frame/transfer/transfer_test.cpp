@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <sstream>
 
 #include "CoreLib/DtmLib/ItemCollection.h"
@@ -1474,6 +1475,48 @@ TEST_F(TransferTest, AJustUploadedProjectDownloadsWithoutRefusalsAndTheUploadNam
     EXPECT_TRUE(Contains(downloaded.out, "Download succeeded\n")) << downloaded.out;
     const CommandResult still = RunCommand({"compare", project_});
     EXPECT_TRUE(Contains(still.out, "Compare: equal\n")) << still.out;
+  }
+}
+
+// A Float the device holds as an infinity, of either sign: the upload keeps
+// it, the project compares equal to the device and its download leaves the
+// device as it is, as a new process reads it back. Where the device has come
+// to hold another value, compare names the difference and the download names
+// the infinity as not written (`write` takes no infinity) and leaves the
+// device's value.
+TEST_F(TransferTest, AFloatTheDeviceHoldsAsAnInfinityIsUploadedComparedAndDownloadedAsItIs) {
+  const std::string item = "tb3_spm1_mean_lim";
+  for (const double infinity : {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()}) {
+    const std::string text = infinity > 0 ? "inf" : "-inf";
+    SCOPED_TRACE(text);
+    const CommandResult uploaded = RunCommand({"upload", project_, "--sim-reset", "--sim", item + "=" + text});
+    ASSERT_EQ(uploaded.code, 0) << uploaded.out << uploaded.err;
+    EXPECT_EQ(SavedOfflineValues({platform::Widen(item)})[platform::Widen(item)], platform::Widen(text));
+    const CommandResult compared = RunCommand({"compare", project_});
+    EXPECT_EQ(compared.code, 0) << compared.out << compared.err;
+    EXPECT_TRUE(Contains(compared.out, "Compare: equal\n")) << compared.out;
+    const CommandResult downloaded = RunCommand({"download", project_});
+    EXPECT_EQ(downloaded.code, 0) << downloaded.out << downloaded.err;
+    EXPECT_TRUE(Contains(downloaded.out, "Download succeeded\n")) << downloaded.out;
+    {
+      auto s = Open();
+      EXPECT_EQ(s->session->Transmitter().ItemNumber(platform::Widen(item)), std::optional<double>(infinity));
+      EXPECT_EQ(s->session->Finish(frame::cmd::kOk), frame::cmd::kOk) << s->err.str();
+    }
+
+    // The device holds another value now.
+    const CommandResult changed = RunCommand({"compare", project_, "--sim", item + "=5"});
+    EXPECT_EQ(changed.code, 1) << changed.out << changed.err;
+    EXPECT_TRUE(Contains(changed.out, "Compare: " + item + " (")) << changed.out;
+    const CommandResult refused = RunCommand({"download", project_});
+    EXPECT_EQ(refused.code, 1) << refused.out << refused.err;
+    EXPECT_TRUE(Contains(refused.out, item + " (")) << refused.out;
+    EXPECT_TRUE(Contains(refused.out, "the item takes a number, not \"" + text + "\"")) << refused.out;
+    {
+      auto s = Open();
+      EXPECT_EQ(s->session->Transmitter().ItemNumber(platform::Widen(item)), std::optional<double>(5.0));
+      EXPECT_EQ(s->session->Finish(frame::cmd::kOk), frame::cmd::kOk) << s->err.str();
+    }
   }
 }
 

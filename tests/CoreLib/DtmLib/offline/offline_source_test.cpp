@@ -3,8 +3,11 @@
 // the place-holder items, requests and the XML round trip.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <vector>
 
+#include "CoreLib/DtmLib/ItemValueCompare.h"
 #include "CoreLib/DtmLib/Request.h"
 #include "tests/CoreLib/DtmLib/offline/offline_test_support.h"
 
@@ -88,14 +91,19 @@ TEST_F(OffLineSourceTest, WriteChecksTheItemTypeAndStoresTheValueText) {
   };
   com::Variant object = com::Variant::Unknown(nullptr);
   const Case cases[] = {
-      {L"F", com::Variant::R4(0.1f), Status::kSuccess, L"0.1"},
-      {L"F", com::Variant::Str(L"25.5"), Status::kSuccess, L"25.5"},
-      {L"F", com::Variant::I4(-3), Status::kSuccess, L"-3"},
-      // However close to 0, the float itself: never 0.
+      // A float with 20 decimals, as it reads back.
+      {L"F", com::Variant::R4(0.1f), Status::kSuccess, L"0.10000000149011611938"},
+      {L"F", com::Variant::Str(L"25.5"), Status::kSuccess, L"25.50000000000000000000"},
+      {L"F", com::Variant::I4(-3), Status::kSuccess, L"-3.00000000000000000000"},
+      {L"F", com::Variant::Str(L"25.50000000000000000000"), Status::kSuccess, L"25.50000000000000000000"},
+      // However close to 0, the float itself: never 0. Where 20 decimals
+      // would lose it, the shortest text that keeps it.
       {L"F", com::Variant::Str(L"3e-21"), Status::kSuccess, L"3e-21"},
       {L"F", com::Variant::R4(1.23456e-16f), Status::kSuccess, L"1.23456e-16"},
       {L"F", com::Variant::Str(L"-1.4e-45"), Status::kSuccess, L"-1e-45"},
-      {L"F", com::Variant::Str(L"25.50000000000000000000"), Status::kSuccess, L"25.5"},
+      // An infinity the device holds, as an upload hands it over.
+      {L"F", com::Variant::R4(std::numeric_limits<float>::infinity()), Status::kSuccess, L"inf"},
+      {L"F", com::Variant::R4(-std::numeric_limits<float>::infinity()), Status::kSuccess, L"-inf"},
       {L"F", com::Variant::Str(L"abc"), Status::kOfflineConversionFailed, nullptr},
       {L"B", com::Variant::Bool(true), Status::kSuccess, L"-1"},  // the automation text without flags
       {L"B", com::Variant::Str(L"maybe"), Status::kOfflineConversionFailed, nullptr},
@@ -269,7 +277,7 @@ TEST_F(OffLineSourceTest, RequestsAndSingleItemsGoThroughTheCollectionForms) {
   ItemResult written;
   EXPECT_EQ(source_.Write(ItemValue(L"F", com::Variant::R4(2.5f).raw()), written), Status::kSuccess);
   EXPECT_EQ(written.GetStatus(), Status::kSuccess);
-  EXPECT_EQ(Stored(L"F"), L"2.5");
+  EXPECT_EQ(Stored(L"F"), L"2.50000000000000000000");
 }
 
 TEST_F(OffLineSourceTest, XmlRoundTripKeepsEveryValueAndMark) {
@@ -301,6 +309,42 @@ TEST_F(OffLineSourceTest, XmlRoundTripKeepsEveryValueAndMark) {
               source_.GetDataItemNode(name).getAttribute(L"isValueModified"));
   }
   EXPECT_EQ(copy.GetDataItemNode(L"S").text(), L"  ");
+}
+
+// A stored set keeps its Float texts as they stand, of either form (20
+// decimals, the shortest text) and whenever written: each reads as the float
+// it was kept for, and compares equal to that float as the device holds it.
+TEST_F(OffLineSourceTest, AStoredFloatOfEitherFormLoadsAsItsFloat) {
+  const float inf = std::numeric_limits<float>::infinity();
+  struct Row {
+    const wchar_t* stored;
+    float value;
+  };
+  const Row rows[] = {
+      {L"0.10000000149011611938", 0.1f}, {L"0.1", 0.1f},     {L"25.50000000000000000000", 25.5f},
+      {L"25.5", 25.5f},                   {L"3e-21", 3e-21f}, {L"0.00000000000000000001", 1e-20f},
+      {L"1.23456e-16", 1.23456e-16f},     {L"inf", inf},      {L"-inf", -inf},
+  };
+  const std::wstring text = offline_test::TemplateText();
+  const std::wstring kept = L">25.50000000000000000000<";
+  ASSERT_NE(text.find(kept), std::wstring::npos);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(platform::Narrow(row.stored));
+    std::wstring edited = text;
+    edited.replace(edited.find(kept), kept.size(), L">" + std::wstring(row.stored) + L"<");
+    OffLineDataSource loaded;
+    loaded.SetConfigurationHelper(&helper_);
+    ASSERT_EQ(loaded.LoadXML(edited), VARIANT_TRUE);
+    ItemValueResult value;
+    ASSERT_EQ(loaded.Read(Item(L"F"), value), Status::kSuccess);
+    EXPECT_EQ(value.GetStringValue(), row.stored);
+    const ItemValue device(L"F", com::Variant::R4(row.value).raw());
+    EXPECT_EQ(platform::Narrow(CompareText(value, DataItemType_Float)),
+              platform::Narrow(CompareText(device, DataItemType_Float)));
+    if (!std::isinf(row.value)) {
+      EXPECT_EQ(value.GetFloatValue(), row.value);
+    }
+  }
 }
 
 TEST_F(OffLineSourceTest, TextThatDoesNotLoadKeepsTheSetAndIsLogged) {

@@ -47,10 +47,10 @@ TEST_F(OffLineSourceTest, TwoWorkersWritingReadingAndSavingAtOnce) {
 
   // Only whole values were ever read (the set's own text before the first
   // write, or a written one).
-  const std::set<std::wstring> legal{L"25.50000000000000000000", L"25.5", L"0.1"};
+  const std::set<std::wstring> legal{L"25.50000000000000000000", L"0.10000000149011611938"};
   for (const std::wstring& value : seen) EXPECT_TRUE(legal.count(value)) << platform::Narrow(value);
-  EXPECT_EQ(Stored(L"F"), L"0.1");  // the last write: round 199
-  EXPECT_EQ(Stored(L"CACHED"), L"199");
+  EXPECT_EQ(Stored(L"F"), L"0.10000000149011611938");  // the last write: round 199
+  EXPECT_EQ(Stored(L"CACHED"), L"199.00000000000000000000");
 }
 
 TEST_F(OffLineSourceTest, LoadWhileAnotherWorkerWrites) {

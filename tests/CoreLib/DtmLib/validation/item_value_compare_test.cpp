@@ -3,6 +3,7 @@
 // differently do not.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 #include "CoreLib/DtmLib/ItemValueCompare.h"
@@ -11,6 +12,9 @@
 namespace {
 
 using DtmLib::DataItemType;
+
+constexpr float kInfinity = std::numeric_limits<float>::infinity();
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
 struct Pair {
   DataItemType type;
@@ -50,6 +54,15 @@ TEST(ItemValueCompare, ValuesTheDeviceHoldsAlikeCompareEqualHoweverTheyAreWritte
       // Not a number is no number: never equal to 0, equal to itself.
       {DtmLib::DataItemType_Float, com::Variant::Str(L"NaN"), com::Variant::R4(0.0f), false},
       {DtmLib::DataItemType_Float, com::Variant::Str(L"nan"), com::Variant::Str(L"NaN"), true},
+      // An infinity kept ("inf") is the one the device holds, of its sign,
+      // and neither not a number nor the largest float.
+      {DtmLib::DataItemType_Float, com::Variant::Str(L"inf"), com::Variant::R4(kInfinity), true},
+      {DtmLib::DataItemType_Float, com::Variant::Str(L"-inf"), com::Variant::R4(-kInfinity), true},
+      {DtmLib::DataItemType_Float, com::Variant::Str(L"inf"), com::Variant::Str(L"1.#INF"), true},
+      {DtmLib::DataItemType_Float, com::Variant::Str(L"inf"), com::Variant::R4(-kInfinity), false},
+      {DtmLib::DataItemType_Float, com::Variant::Str(L"-inf"), com::Variant::R4(kInfinity), false},
+      {DtmLib::DataItemType_Float, com::Variant::Str(L"inf"), com::Variant::R4(kNaN), false},
+      {DtmLib::DataItemType_Float, com::Variant::Str(L"inf"), com::Variant::R4(3.4028235e38f), false},
       // A text as it stands, but for blanks at its ends.
       {DtmLib::DataItemType_String, com::Variant::Str(L"007"), com::Variant::Str(L"7"), false},
       {DtmLib::DataItemType_String, com::Variant::Str(L"TT-101  "), com::Variant::Str(L"TT-101"), true},
@@ -75,6 +88,9 @@ TEST(ItemValueCompare, AFloatIsShownAsTheFloatItHoldsAndNotANumberAsNaN) {
       {com::Variant::Str(L"NaN"), L"NaN"},
       {com::Variant::Str(L"-nan"), L"NaN"},
       {com::Variant::Str(L"1.#QNAN"), L"NaN"},
+      {com::Variant::R4(kInfinity), L"inf"},
+      {com::Variant::R4(-kInfinity), L"-inf"},
+      {com::Variant::Str(L"-inf"), L"-inf"},
       {com::Variant::Str(L" abc "), L"abc"},
   };
   for (const Row& row : rows) {

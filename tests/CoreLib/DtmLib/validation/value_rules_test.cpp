@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -216,6 +218,102 @@ TEST(ValueRules, AFloatsTextIsTheShortestThatReadsBackAsThatFloat) {
     }
   }
   if (wrong > 5) ADD_FAILURE() << wrong << " patterns did not read back in all";
+}
+
+// The float a text reads back as, as the data set reads it (a VARIANT text to
+// a 32-bit float); nothing when it does not read.
+std::optional<float> ReadBack(const std::wstring& text) {
+  com::Variant variant = com::Variant::Str(text);
+  com::Variant back;
+  if (FAILED(DtmLib::VariantChangeTypeFloat(variant.get(), back.get())) || back.vt() != VT_R4) return std::nullopt;
+  return back.raw().fltVal;
+}
+
+// What "%.20f" writes of the float widened to double, "." before the decimals.
+std::wstring TwentyDecimals(float value) {
+  char buffer[128];
+  std::snprintf(buffer, sizeof buffer, "%.20f", static_cast<double>(value));
+  std::string text = buffer;
+  for (char& c : text)
+    if (c == ',') c = '.';
+  return platform::Widen(text);
+}
+
+TEST(ValueRules, AFloatIsStoredWithTwentyDecimalsWhereverTheyReadBackAsItsFloat) {
+  struct Row {
+    float value;
+    const wchar_t* text;
+  };
+  const Row rows[] = {
+      {25.5f, L"25.50000000000000000000"},
+      {0.1f, L"0.10000000149011611938"},
+      {-3.0f, L"-3.00000000000000000000"},
+      {0.0f, L"0.00000000000000000000"},
+      {850.00012207031250f, L"850.00012207031250000000"},
+      {1e-10f, L"0.00000000010000000134"},
+      {3.4028235e38f, L"340282346638528859811704183484516925440.00000000000000000000"},
+      {-3.4028235e38f, L"-340282346638528859811704183484516925440.00000000000000000000"},
+      // Twenty decimals that still name the float, however small.
+      {1e-20f, L"0.00000000000000000001"},
+      // Twenty decimals that lose the float: the shortest text that keeps it.
+      {1.23456e-16f, L"1.23456e-16"},
+      {3e-21f, L"3e-21"},
+      {-1.4e-45f, L"-1e-45"},
+      {std::numeric_limits<float>::infinity(), L"inf"},
+      {-std::numeric_limits<float>::infinity(), L"-inf"},
+      {std::numeric_limits<float>::quiet_NaN(), L"NaN"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(platform::Narrow(row.text));
+    EXPECT_EQ(platform::Narrow(DtmLib::StoredFloatText(row.value)), platform::Narrow(row.text));
+  }
+  // Across the bit patterns: every stored text reads back as its float, and
+  // it is the twenty decimals wherever they read back as that float.
+  std::vector<std::uint32_t> patterns;
+  for (std::uint32_t base : {0x00000001u, 0x29000000u, 0x2A800000u, 0x3F800000u, 0x7F7FFF00u}) {
+    for (std::uint32_t i = 0; i < 256; ++i) patterns.push_back(base + i);
+  }
+  for (std::uint32_t bits = 0; bits < 0x7F800000u; bits += 0x0001F3A7u) patterns.push_back(bits);
+  int wrong = 0;
+  for (const std::uint32_t bits : patterns) {
+    for (const std::uint32_t sign : {0u, 0x80000000u}) {
+      float value = 0;
+      const std::uint32_t pattern = bits | sign;
+      std::memcpy(&value, &pattern, sizeof value);
+      const std::wstring stored = DtmLib::StoredFloatText(value);
+      const std::optional<float> back = ReadBack(stored);
+      const std::optional<float> fromTwenty = ReadBack(TwentyDecimals(value));
+      const bool twentyHolds = fromTwenty && std::memcmp(&*fromTwenty, &value, sizeof value) == 0;
+      const std::wstring expected = twentyHolds ? TwentyDecimals(value) : DtmLib::FloatValueText(value);
+      if (!back || std::memcmp(&*back, &value, sizeof value) != 0 || stored != expected) {
+        if (++wrong <= 5) ADD_FAILURE() << "0x" << std::hex << pattern << " stored as " << platform::Narrow(stored);
+      }
+    }
+  }
+  if (wrong > 5) ADD_FAILURE() << wrong << " patterns were not stored as they should be";
+}
+
+// An infinity's texts: as the data set keeps it and as a value's text form
+// gives it. The value conversions read none of them.
+TEST(ValueRules, AnInfinitysTextsAreKnownAndNoOtherText) {
+  struct Row {
+    const wchar_t* text;
+    std::optional<float> infinity;
+  };
+  const float inf = std::numeric_limits<float>::infinity();
+  const Row rows[] = {
+      {L"inf", inf}, {L"-inf", -inf}, {L"1.#INF", inf}, {L"-1.#INF", -inf},
+      {L"NaN", std::nullopt}, {L"1.#QNAN", std::nullopt}, {L"infinite", std::nullopt}, {L"3.4e38", std::nullopt},
+      {L"", std::nullopt},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(platform::Narrow(row.text));
+    EXPECT_EQ(DtmLib::InfinityOfText(row.text), row.infinity);
+  }
+  for (const float value : {inf, -inf}) {
+    EXPECT_EQ(DtmLib::InfinityOfText(DtmLib::StoredFloatText(value)), value);
+    EXPECT_EQ(DtmLib::InfinityOfText(DtmLib::FloatValueText(value)), value);
+  }
 }
 
 TEST(ValueRules, AWholeNumberIsHeldAsTheDeviceHoldsIt) {
