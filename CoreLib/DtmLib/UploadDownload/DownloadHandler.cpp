@@ -247,8 +247,9 @@ void DownloadHandler::Run() {
   for (const std::wstring& name : names) {
     StatusCode status = Status::kGeneralFailure;  // sent, but the DTM gave no result for it
     std::wstring message;
-    if (unchanged.count(name) != 0) {
-      // The device holds the value already: nothing to send.
+    if (unchanged.count(name) != 0 && results.Find(name) == nullptr) {
+      // The device holds the value already: nothing to send (unless the
+      // change left it otherwise: a block's target it could not return).
       outcomes.push_back({name, Status::kNoTransactionNeeded, true});
       continue;
     }
