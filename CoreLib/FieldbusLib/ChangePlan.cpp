@@ -591,7 +591,7 @@ void ChangePlan::Course::MarkNotSent(std::size_t step, const std::wstring& why) 
   results_[step] = DtmLib::ItemResultCollection();
   const std::wstring left = plan_.needs_[step].targets.empty() ? L"" : L", so the block's mode is left as found";
   for (const DtmLib::ItemValue& value : plan_.steps_[step].values)
-    results_[step].Add(DtmLib::ItemResult(value.GetName(), Status::kGroupNotSent, com::Bstr(L"not sent: " + why + left).get()));
+    results_[step].Add(DtmLib::ItemResult(value.GetName(), Status::kGroupNotSent, com::Bstr(why + left).get()));
 }
 
 void ChangePlan::Course::Remark(const std::wstring& target, const std::wstring& text) {

@@ -394,6 +394,10 @@ std::wstring DownloadHandler::NotWrittenReason(StatusCode status, const std::wst
     reason = L"not in the project's data set";
   } else if (status == Status::kNotPutBack) {
     reason = L"left changed";
+  } else if (status == Status::kPutBack) {
+    reason = L"put back as the device held it";
+  } else if (status == Status::kGroupNotSent) {
+    reason = L"not sent";
   } else if (Status::IsDeviceError(status)) {
     reason = L"refused by the device";
   } else if (status == Status::kWriteConversionFailed) {

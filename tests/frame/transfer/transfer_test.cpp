@@ -386,7 +386,7 @@ TEST_F(TransferTest, ADownloadThatCouldNotWriteSomeItemsNamesThemAndFails) {
   EXPECT_TRUE(Contains(downloaded.err, std::to_string(failed) + " of " + std::to_string(total) + " items not written"))
       << downloaded.err;
   // Each by its name (and label) with why, one line each; only the held block's.
-  const std::size_t sensorType = out.find("\n  tb1_sensor_type_1 (Sensor type 1): not written: not sent: the device takes ");
+  const std::size_t sensorType = out.find("\n  tb1_sensor_type_1 (Sensor type 1): not sent: the device takes ");
   ASSERT_NE(sensorType, std::string::npos) << out;
   EXPECT_TRUE(Contains(out.substr(sensorType, out.find('\n', sensorType + 1) - sensorType),
                        "only Out of Service, and its block did not go Out of Service in time (Mode blk target) "
@@ -504,7 +504,7 @@ TEST_F(TransferTest, ADownloadRefusedPartWayLeavesEveryBlockInTheModeItWasFoundI
        {"rb_mode_blk_target=16"},
        {"rb=300", "tb1=300"},
        {"rb_mode_blk_target (Mode blk target): " + refusedRange,
-        "rb_mode_blk_permitted (Mode blk permitted): not written: " + groupNotSent("Mode blk target")}},
+        "rb_mode_blk_permitted (Mode blk permitted): " + groupNotSent("Mode blk target")}},
       {"a block found in manual, downloaded with a mode the device does not permit",
        {{L"ai1_mode_blk_target", L"32"}},
        {"ai1_mode_blk_target=16", "ai1_mode_blk_actual=16"},
@@ -1522,11 +1522,11 @@ TEST_F(TransferTest, ADownloadSaysWhenTheDeviceWillNotTakeABlockOutOfServiceOrIt
        {"--sim", "tb2_mode_blk_permitted=152", "--sim", "tb2_mode_blk_target=16"},
        false,
        {"tb2_mode_blk_target (Mode blk target): refused by the device: value out of range (status 0x80000064)",
-        "tb2_mode_blk_permitted (Mode blk permitted): not written: not sent: the device refused Mode blk target"}},
+        "tb2_mode_blk_permitted (Mode blk permitted): not sent: the device refused Mode blk target"}},
       {"tb1_mode_blk_target=128",
        {"--sim", "tb1_sensor_type_1=129"},
        false,
-       {"tb1_sensor_type_1 (Sensor type 1): not written: not sent: the device takes "}},
+       {"tb1_sensor_type_1 (Sensor type 1): not sent: the device takes "}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.refused);

@@ -409,7 +409,7 @@ TEST(ChangePlanTest, AWriteKeptBackWithItsChangeNamesTheWriteNotTaken) {
       EXPECT_EQ(result.GetStatus(), Status::kGroupNotSent);
       const std::wstring said = com::BstrToWString(result.Message());
       EXPECT_NE(said.find(c.reason), std::wstring::npos) << platform::Narrow(said);
-      const std::wstring keptBack = L"not sent: the change is written whole or not at all, and " + c.notTaken +
+      const std::wstring keptBack = L"the change is written whole or not at all, and " + c.notTaken +
                                     L" was not taken: ";
       EXPECT_EQ(said.starts_with(keptBack), item != c.notTaken) << platform::Narrow(said);
     }
