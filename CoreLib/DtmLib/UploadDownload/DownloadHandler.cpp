@@ -23,21 +23,6 @@ DownloadHandler::DownloadHandler() { BlockEntryLog trace("DownloadHandler::Downl
 
 DownloadHandler::~DownloadHandler() { BlockEntryLog trace("DownloadHandler::~DownloadHandler"); }
 
-StatusCode DownloadHandler::WriteItem(const ItemValue& value, ItemResult& result) {
-  return _Dtm ? _Dtm->WriteItem(value, result) : Status::kGeneralFailure;
-}
-
-bool DownloadHandler::WriteItems(const ItemValueCollection& values, ItemResultCollection& results) {
-  if (!_Dtm) return false;
-  // A download's groups are taken or left each whole: a refusal puts back
-  // the refused group and what needed it, not the other groups.
-  _Dtm->WriteChange(values, results, ChangeUndo::kGroup);
-  for (const ItemResult& result : results) {
-    if (!IsWrittenStatus(result.GetStatus())) return false;
-  }
-  return true;
-}
-
 bool DownloadHandler::IsFatalWriteStatus(StatusCode status) {
   return status == Status::kNoCommunicationInterface || status == Status::kFrameRefused ||
          status == Status::kNotConnected || status == Status::kCommunicationError || status == Status::kTimeout;
