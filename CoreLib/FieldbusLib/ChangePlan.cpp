@@ -154,6 +154,8 @@ void ChangePlan::Build(ChangeDevice& device) {
   for (const auto& [target, gate] : gates) {
     for (const std::wstring* item : {&gate.targetItem, &gate.actualItem, &gate.resourceTargetItem, &gate.resourceActualItem})
       if (!item->empty()) toRead.push_back(*item);
+    // What the rules judge the block's return to its mode by (its permitted modes).
+    for (const std::wstring& other : rules_.RelatedItems(target)) toRead.push_back(other);
   }
   if (!lockItem.empty()) toRead.push_back(lockItem);
   std::sort(toRead.begin(), toRead.end());
@@ -196,6 +198,13 @@ void ChangePlan::Build(ChangeDevice& device) {
 
   Order();
   Provide();
+  // A block taken out must go back to its mode as found: where the rules
+  // refuse that mode in the state held, the block stays as it is.
+  const ChangeRules::ValueOf heldOf = [this](const std::wstring& name) { return Held(name); };
+  for (auto& [target, block] : blocks_) {
+    if (!block.takenOut || !block.foundTarget) continue;
+    block.cannotReturn = rules_.StepRefusal(target, block.foundTarget->raw(), heldOf);
+  }
 }
 
 void ChangePlan::Order() {
@@ -521,8 +530,9 @@ class ChangePlan::Course {
   void MarkNotSent(std::size_t step, const std::wstring& why);
   void Remark(const std::wstring& target, const std::wstring& text);
   void AddOther(DtmLib::ItemResult result);
-  // The device read back: each item told from what it holds.
-  void Tell();
+  // The device read back: each item told from what it holds; the steps
+  // written and taken whose value the device does not hold.
+  std::vector<std::size_t> Tell();
 
   const ChangePlan& plan_;
   ChangeDevice& device_;
@@ -939,6 +949,15 @@ ChangePlan::Outcome ChangePlan::Course::Go() {
 
     if (entry.kind == Entry::Kind::kTakeOut) {
       if (PendingGated(entry.item).empty()) continue;  // nothing left that needs it
+      if (const std::wstring& cannot = plan_.blocks_.at(entry.item).cannotReturn; !cannot.empty()) {
+        Fail(PendingGated(entry.item),
+             L"the device takes it only Out of Service, and its block could not be returned to the mode it is found "
+             L"in (" + blockLabel + L": " + cannot + L")",
+             whole);
+        stop = whole;
+        RunDeferred(false);
+        continue;
+      }
       const DtmLib::ItemResult result = device_.SendOne(entry.item, entry.value.raw());
       if (DtmLib::IsWrittenStatus(result.GetStatus())) {
         journal_.push_back({position, {{entry.item, plan_.blocks_.at(entry.item).foundTarget}}});
@@ -1007,13 +1026,22 @@ ChangePlan::Outcome ChangePlan::Course::Go() {
   // Nothing is left unsaid: a step the run never came to was not sent.
   for (std::size_t i = 0; i < count; ++i)
     if (state_[i] == State::kPending) MarkNotSent(i, Reason(L"the change was not completed"));
-  if (!plan_.wayBack_) Tell();
+  if (!plan_.wayBack_) {
+    // A write the device took but does not hold is undone as a refusal is,
+    // and the device is told again.
+    const std::vector<std::size_t> notHeld = Tell();
+    if (!notHeld.empty()) {
+      Fail(notHeld, L"the device does not hold " + plan_.Labels(notHeld) + L" as written", whole);
+      Tell();
+    }
+  }
   outcome_.results = results_;
   return outcome_;
 }
 
-void ChangePlan::Course::Tell() {
-  if (!plan_.read_ || journal_.empty()) return;
+std::vector<std::size_t> ChangePlan::Course::Tell() {
+  std::vector<std::size_t> notHeld;
+  if (!plan_.read_ || journal_.empty()) return notHeld;
   DtmLib::ChangeRules& rules = plan_.rules_;
   // What the run touched: the items it wrote or put back, the blocks whose
   // mode it wrote and the write lock.
@@ -1064,6 +1092,7 @@ void ChangePlan::Course::Tell() {
           for (const std::wstring& key : keys) chosenTargets.insert(key);
           break;
         }
+        notHeld.push_back(step);
         retell(Status::kNotPutBack, found ? L"written and taken, but the device holds the value it had, not the "
                                             L"value written"
                                           : L"written and taken, but the device holds neither the value written nor "
@@ -1094,6 +1123,7 @@ void ChangePlan::Course::Tell() {
                         : L"the write lock is left neither as found nor as chosen (" + label + L")")
             .get()));
   }
+  return notHeld;
 }
 
 ChangePlan::Outcome ChangePlan::Run(ChangeDevice& device) const {

@@ -150,6 +150,10 @@ class ChangePlan {
     std::optional<com::Variant> foundTarget;
     std::optional<std::uint64_t> foundActual;
     bool takenOut = false;  // the plan takes it Out of Service
+    // Why the block could not be returned to the mode it is found in, once
+    // taken out (a target its permitted modes lack): the plan does not take
+    // it out. Empty where it can be.
+    std::wstring cannotReturn;
     std::vector<std::size_t> gated;  // the steps that need its mode
   };
 

@@ -478,13 +478,25 @@ TEST(ChangePlanTest, EachResultTellsWhatTheDeviceHolds) {
        false,
        {kChosen, kChosen},
        {L"other=7"}},
+      // The point written is not held once the method restores it: the
+      // change is put back whole, the point after the method that allows it.
       {"the factory method written after the trim point it restores",
        {{L"method", kUserTrim}, {L"point", 3}},
        {{L"point", 5}, {L"method", kFactoryTrim}},
        {},
        true,
-       {kNeither, kChosen},
-       {L"b_target=128", L"point=5", L"b_target=8", L"method=103"}},
+       {kFound, kFound},
+       {L"b_target=128", L"point=5", L"b_target=8", L"method=103", L"method=104", L"b_target=128", L"point=3",
+        L"b_target=8"}},
+      // Taken Out of Service, the block could not go back to a mode its
+      // permitted modes lack: it is not taken out, and what needs it is not sent.
+      {"a block found in a mode it could not be returned to",
+       {{L"b_target", kManual}, {L"b_permitted", kOut | kAuto}},
+       {{L"gated", 5}, {L"other", 7}},
+       {},
+       false,
+       {kFound, kFound},
+       {}},
       {"a gated item's put-back refused: the block and the lock go back all the same",
        {},
        {{L"lock", kLocked}, {L"gated", 5}, {L"other", 7}},
