@@ -517,7 +517,7 @@ TEST_F(TransferTest, ADownloadRefusedPartWayLeavesEveryBlockInTheModeItWasFoundI
        {"tb1_primary_value_range_1_eu_100_r_1"},
        {"tb1=300"},
        {"tb1_primary_value_range_1_eu_100_r_1 (Primary value range 1 eu 100 r 1): " + refusedRange,
-        "tb1_primary_value_range_1_eu_0_r_1 (Primary value range 1 eu 0 r 1): not written: " +
+        "tb1_primary_value_range_1_eu_0_r_1 (Primary value range 1 eu 0 r 1): " +
             groupNotSent("Primary value range 1 eu 100 r 1")}},
       {"a calibration point outside a user trim",
        {{L"tb1_cal_point_lo_1", L"5"}},
