@@ -493,17 +493,34 @@ class WayBackDevice final : public ChangeDevice {
 class ChangePlan::Course {
  public:
   Course(const ChangePlan& plan, ChangeDevice& device)
-      : plan_(plan), device_(device), state_(plan.steps_.size(), State::kPending), results_(plan.steps_.size()) {}
+      : plan_(plan),
+        device_(device),
+        whole_(plan.undo_ == DtmLib::ChangeUndo::kWholeChange && !plan.wayBack_),
+        state_(plan.steps_.size(), State::kPending),
+        results_(plan.steps_.size()) {}
 
   Outcome Go();
 
  private:
   enum class State { kPending, kSkipped, kWritten, kRefused, kNotSent, kPutBack, kNotPutBack };
+  // How a write of the plan went: on to the next, failed (what it undoes is
+  // undone), or the request cancelled.
+  enum class Went { kOn, kFailed, kCancelled };
   struct Written {
     std::size_t entry;  // into the plan's entries
     std::vector<std::pair<std::wstring, std::optional<com::Variant>>> before;
     bool undone = false;
   };
+
+  // The run's parts, in their order: the steps held already and the lock as
+  // found; each entry of the plan; what is left to put back, and the tale.
+  void Start();
+  void ReturnBlock(const Entry& entry);
+  Went AwaitNeeds(const Entry& entry);
+  Went SendWay(std::size_t position, const Entry& entry);
+  Went TakeOut(std::size_t position, const Entry& entry);
+  Went SendStep(std::size_t position, const Entry& entry);
+  void Finish();
 
   const Entry& EntryOf(const Written& written) const { return plan_.entries_[written.entry]; }
   std::vector<std::size_t> PendingGated(const std::wstring& target, const std::vector<bool>& hit = {}) const;
@@ -536,6 +553,9 @@ class ChangePlan::Course {
 
   const ChangePlan& plan_;
   ChangeDevice& device_;
+  const bool whole_;  // a failure undoes the whole change
+  bool locked_ = false;  // the device is write locked and nothing of the change opens it
+  std::wstring lockedWhy_;
   std::vector<State> state_;
   std::vector<DtmLib::ItemResultCollection> results_;
   std::vector<Written> journal_;
@@ -849,9 +869,41 @@ void ChangePlan::Course::GoBack(const std::vector<std::size_t>& records, const s
 }
 
 ChangePlan::Outcome ChangePlan::Course::Go() {
-  const std::size_t count = plan_.steps_.size();
-  const bool whole = plan_.undo_ == DtmLib::ChangeUndo::kWholeChange && !plan_.wayBack_;
-  for (std::size_t i = 0; i < count; ++i) {
+  Start();
+  for (std::size_t position = 0; position < plan_.entries_.size(); ++position) {
+    const Entry& entry = plan_.entries_[position];
+    if ((entry.kind == Entry::Kind::kStep || entry.kind == Entry::Kind::kWay) && state_[entry.step] != State::kPending)
+      continue;
+    if (entry.kind == Entry::Kind::kReturn) {
+      ReturnBlock(entry);
+      continue;
+    }
+    if (!plan_.wayBack_ && device_.Cancelled()) {
+      Cancel();
+      break;
+    }
+    Went went = AwaitNeeds(entry);
+    if (went == Went::kOn) {
+      switch (entry.kind) {
+        case Entry::Kind::kWay: went = SendWay(position, entry); break;
+        case Entry::Kind::kTakeOut: went = TakeOut(position, entry); break;
+        default: went = SendStep(position, entry); break;
+      }
+    }
+    if (went == Went::kCancelled) {
+      Cancel();
+      break;
+    }
+    if (went == Went::kFailed && whole_) break;
+    RunDeferred(false);
+  }
+  Finish();
+  outcome_.results = results_;
+  return outcome_;
+}
+
+void ChangePlan::Course::Start() {
+  for (std::size_t i = 0; i < plan_.steps_.size(); ++i) {
     if (!plan_.skipped_[i]) continue;
     state_[i] = State::kSkipped;
     for (const DtmLib::ItemValue& value : plan_.steps_[i].values)
@@ -862,157 +914,127 @@ ChangePlan::Outcome ChangePlan::Course::Go() {
   // write locked and nothing of the change opens it.
   const std::wstring lockItem = plan_.rules_.WriteLockItem();
   const std::optional<com::Variant> lockFound = lockItem.empty() ? std::nullopt : plan_.Held(lockItem);
-  const bool locked = lockFound && plan_.rules_.LocksWrites(lockFound->raw()) &&
-                      std::none_of(plan_.needs_.begin(), plan_.needs_.end(),
-                                   [](const StepNeeds& n) { return n.lock == StepNeeds::Lock::kOpens; });
+  locked_ = lockFound && plan_.rules_.LocksWrites(lockFound->raw()) &&
+            std::none_of(plan_.needs_.begin(), plan_.needs_.end(),
+                         [](const StepNeeds& n) { return n.lock == StepNeeds::Lock::kOpens; });
   const std::wstring lockLabel = lockItem.empty() ? std::wstring() : plan_.rules_.ItemLabel(lockItem);
-  const std::wstring lockedWhy = L"the device is write locked (" + lockLabel + L"): open the write lock (" +
-                                 lockLabel + L" not locked) and write again";
+  lockedWhy_ = L"the device is write locked (" + lockLabel + L"): open the write lock (" + lockLabel +
+               L" not locked) and write again";
+}
 
-  bool stop = false;
-  for (std::size_t position = 0; position < plan_.entries_.size() && !stop; ++position) {
-    const Entry& entry = plan_.entries_[position];
-    if ((entry.kind == Entry::Kind::kStep || entry.kind == Entry::Kind::kWay) && state_[entry.step] != State::kPending)
-      continue;
-    const std::wstring blockLabel = entry.item.empty() ? std::wstring() : plan_.rules_.ItemLabel(entry.item);
-
-    if (entry.kind == Entry::Kind::kReturn) {
-      const auto out = std::find_if(journal_.begin(), journal_.end(), [&](const Written& w) {
-        return !w.undone && EntryOf(w).kind == Entry::Kind::kTakeOut && EntryOf(w).item == entry.item;
-      });
-      // Not taken out, put back already, or a write of the change returns it.
-      if (out == journal_.end() || ChangeSetsTarget(entry.item)) continue;
-      out->undone = true;
-      const DtmLib::ItemResult result = entry.value.vt() != VT_EMPTY
-                                            ? device_.SendOne(entry.item, entry.value.raw())
-                                            : DtmLib::ItemResult(entry.item, Status::kGeneralFailure);
-      if (DtmLib::IsWrittenStatus(result.GetStatus())) {
-        Remark(entry.item, L"its block was taken Out of Service for it and returned to the mode it was found in");
-        continue;
-      }
-      if (LinkLost(result.GetStatus())) linkLost_ = true;
-      const std::wstring reason = entry.value.vt() == VT_EMPTY ? L"its mode as found could not be read"
-                                                               : NotTaken(L"its return to the mode it was found in", result);
-      AddOther(DtmLib::ItemResult(
-          entry.item, Status::kNotPutBack,
-          com::Bstr(L"the block is left Out of Service, not returned to the mode it was found in: " + reason).get()));
-      Remark(entry.item, L"its block was taken Out of Service for it and is left Out of Service: " + reason);
-      continue;
-    }
-
-    if (!plan_.wayBack_ && device_.Cancelled()) {
-      Cancel();
-      break;
-    }
-    // The blocks' modes the write needs, waited for.
-    bool met = true;
-    bool cancelled = false;
-    for (const auto& [actualItem, modes] : entry.awaits) {
-      if (AwaitMode(actualItem, modes, cancelled)) continue;
-      if (cancelled) break;
-      met = false;
-      std::wstring target;
-      for (const ChangeRules::ModeGate& gate : plan_.needs_[entry.step].gates)
-        if (gate.actualItem == actualItem) target = gate.targetItem;
-      const std::wstring why = modes == ModeBits::kOutOfService
-                                   ? L"the device takes it only Out of Service, and its block did not go Out of "
-                                     L"Service in time (" + plan_.rules_.ItemLabel(target) + L")"
-                                   : L"its block did not reach a mode the device takes it in, in time (" +
-                                         plan_.rules_.ItemLabel(target) + L")";
-      Fail(PendingGated(target), Reason(why), whole);
-      break;
-    }
-    if (cancelled) {
-      Cancel();
-      break;
-    }
-    if (!met) {
-      stop = whole;
-      RunDeferred(false);
-      continue;
-    }
-
-    if (entry.kind == Entry::Kind::kWay) {
-      const DtmLib::ItemResult result = device_.SendOne(entry.item, entry.value.raw());
-      if (DtmLib::IsWrittenStatus(result.GetStatus())) {
-        journal_.push_back({position, {{entry.item, Before(entry.item)}}});
-        onTheWay_.insert_or_assign(entry.item, entry.value);
-        continue;
-      }
-      if (LinkLost(result.GetStatus())) linkLost_ = true;
-      Fail({entry.step},
-           NotTaken(plan_.rules_.ItemLabel(entry.item) + L" on the way to the value chosen", result), whole);
-      stop = whole;
-      RunDeferred(false);
-      continue;
-    }
-
-    if (entry.kind == Entry::Kind::kTakeOut) {
-      if (PendingGated(entry.item).empty()) continue;  // nothing left that needs it
-      if (const std::wstring& cannot = plan_.blocks_.at(entry.item).cannotReturn; !cannot.empty()) {
-        Fail(PendingGated(entry.item),
-             L"the device takes it only Out of Service, and its block could not be returned to the mode it is found "
-             L"in (" + blockLabel + L": " + cannot + L")",
-             whole);
-        stop = whole;
-        RunDeferred(false);
-        continue;
-      }
-      const DtmLib::ItemResult result = device_.SendOne(entry.item, entry.value.raw());
-      if (DtmLib::IsWrittenStatus(result.GetStatus())) {
-        journal_.push_back({position, {{entry.item, plan_.blocks_.at(entry.item).foundTarget}}});
-        continue;
-      }
-      const std::wstring message = MessageOf(result);
-      std::wstring why;
-      if (LinkLost(result.GetStatus())) {
-        why = linkLost_ ? Reason(L"")
-                        : L"the device takes it only Out of Service, and the link to the device was lost while the "
-                          L"block was taken Out of Service (" + blockLabel + L")";
-        linkLost_ = true;
-      } else if (locked) {
-        why = L"the device takes it only Out of Service, and " + lockedWhy;
-      } else {
-        why = L"the device takes it only Out of Service, and refused to take the block Out of Service (" + blockLabel +
-              (message.empty() ? L"" : L": " + message) + L")";
-      }
-      Fail(PendingGated(entry.item), why, whole);
-      stop = whole;
-      RunDeferred(false);
-      continue;
-    }
-
-    const std::size_t step = entry.step;
-    DtmLib::ItemResultCollection results = device_.Send(step);
-    if (results.empty()) {
-      Cancel();
-      break;
-    }
-    results_[step] = std::move(results);
-    const auto refused = std::find_if(results_[step].begin(), results_[step].end(), [](const DtmLib::ItemResult& r) {
-      return !DtmLib::IsWrittenStatus(r.GetStatus());
-    });
-    if (refused == results_[step].end()) {
-      state_[step] = State::kWritten;
-      // A bit command's parameter goes back whole; other steps item by item.
-      const ChangeStep& written = plan_.steps_[step];
-      std::vector<std::wstring> items = written.keys;
-      if (!written.keys.empty() && !written.values.Contains(written.keys.front())) items = {written.keys.front()};
-      Written record{position, {}};
-      for (const std::wstring& item : items) record.before.emplace_back(item, Before(item));
-      journal_.push_back(std::move(record));
-      RunDeferred(false);
-      continue;
-    }
-    state_[step] = State::kRefused;
-    const bool lost = LinkLost(refused->GetStatus());
-    std::wstring why = lost && linkLost_ ? Reason(L"") : NotTaken(plan_.Labels({step}), *refused);
-    if (lost) linkLost_ = true;
-    if (locked && Status::IsDeviceError(refused->GetStatus())) why += L"; " + lockedWhy;
-    Fail({step}, why, whole);
-    stop = whole;
-    RunDeferred(false);
+void ChangePlan::Course::ReturnBlock(const Entry& entry) {
+  const auto out = std::find_if(journal_.begin(), journal_.end(), [&](const Written& w) {
+    return !w.undone && EntryOf(w).kind == Entry::Kind::kTakeOut && EntryOf(w).item == entry.item;
+  });
+  // Not taken out, put back already, or a write of the change returns it.
+  if (out == journal_.end() || ChangeSetsTarget(entry.item)) return;
+  out->undone = true;
+  const DtmLib::ItemResult result = entry.value.vt() != VT_EMPTY ? device_.SendOne(entry.item, entry.value.raw())
+                                                                  : DtmLib::ItemResult(entry.item, Status::kGeneralFailure);
+  if (DtmLib::IsWrittenStatus(result.GetStatus())) {
+    Remark(entry.item, L"its block was taken Out of Service for it and returned to the mode it was found in");
+    return;
   }
+  if (LinkLost(result.GetStatus())) linkLost_ = true;
+  const std::wstring reason = entry.value.vt() == VT_EMPTY ? L"its mode as found could not be read"
+                                                           : NotTaken(L"its return to the mode it was found in", result);
+  AddOther(DtmLib::ItemResult(
+      entry.item, Status::kNotPutBack,
+      com::Bstr(L"the block is left Out of Service, not returned to the mode it was found in: " + reason).get()));
+  Remark(entry.item, L"its block was taken Out of Service for it and is left Out of Service: " + reason);
+}
+
+ChangePlan::Course::Went ChangePlan::Course::AwaitNeeds(const Entry& entry) {
+  for (const auto& [actualItem, modes] : entry.awaits) {
+    bool cancelled = false;
+    if (AwaitMode(actualItem, modes, cancelled)) continue;
+    if (cancelled) return Went::kCancelled;
+    std::wstring target;
+    for (const ChangeRules::ModeGate& gate : plan_.needs_[entry.step].gates)
+      if (gate.actualItem == actualItem) target = gate.targetItem;
+    const std::wstring why = modes == ModeBits::kOutOfService
+                                 ? L"the device takes it only Out of Service, and its block did not go Out of "
+                                   L"Service in time (" + plan_.rules_.ItemLabel(target) + L")"
+                                 : L"its block did not reach a mode the device takes it in, in time (" +
+                                       plan_.rules_.ItemLabel(target) + L")";
+    Fail(PendingGated(target), Reason(why), whole_);
+    return Went::kFailed;
+  }
+  return Went::kOn;
+}
+
+ChangePlan::Course::Went ChangePlan::Course::SendWay(std::size_t position, const Entry& entry) {
+  const DtmLib::ItemResult result = device_.SendOne(entry.item, entry.value.raw());
+  if (DtmLib::IsWrittenStatus(result.GetStatus())) {
+    journal_.push_back({position, {{entry.item, Before(entry.item)}}});
+    onTheWay_.insert_or_assign(entry.item, entry.value);
+    return Went::kOn;
+  }
+  if (LinkLost(result.GetStatus())) linkLost_ = true;
+  Fail({entry.step}, NotTaken(plan_.rules_.ItemLabel(entry.item) + L" on the way to the value chosen", result), whole_);
+  return Went::kFailed;
+}
+
+ChangePlan::Course::Went ChangePlan::Course::TakeOut(std::size_t position, const Entry& entry) {
+  if (PendingGated(entry.item).empty()) return Went::kOn;  // nothing left that needs it
+  const std::wstring blockLabel = plan_.rules_.ItemLabel(entry.item);
+  if (const std::wstring& cannot = plan_.blocks_.at(entry.item).cannotReturn; !cannot.empty()) {
+    Fail(PendingGated(entry.item),
+         L"the device takes it only Out of Service, and its block could not be returned to the mode it is found in (" +
+             blockLabel + L": " + cannot + L")",
+         whole_);
+    return Went::kFailed;
+  }
+  const DtmLib::ItemResult result = device_.SendOne(entry.item, entry.value.raw());
+  if (DtmLib::IsWrittenStatus(result.GetStatus())) {
+    journal_.push_back({position, {{entry.item, plan_.blocks_.at(entry.item).foundTarget}}});
+    return Went::kOn;
+  }
+  const std::wstring message = MessageOf(result);
+  std::wstring why;
+  if (LinkLost(result.GetStatus())) {
+    why = linkLost_ ? Reason(L"")
+                    : L"the device takes it only Out of Service, and the link to the device was lost while the block "
+                      L"was taken Out of Service (" + blockLabel + L")";
+    linkLost_ = true;
+  } else if (locked_) {
+    why = L"the device takes it only Out of Service, and " + lockedWhy_;
+  } else {
+    why = L"the device takes it only Out of Service, and refused to take the block Out of Service (" + blockLabel +
+          (message.empty() ? L"" : L": " + message) + L")";
+  }
+  Fail(PendingGated(entry.item), why, whole_);
+  return Went::kFailed;
+}
+
+ChangePlan::Course::Went ChangePlan::Course::SendStep(std::size_t position, const Entry& entry) {
+  const std::size_t step = entry.step;
+  DtmLib::ItemResultCollection results = device_.Send(step);
+  if (results.empty()) return Went::kCancelled;
+  results_[step] = std::move(results);
+  const auto refused = std::find_if(results_[step].begin(), results_[step].end(),
+                                    [](const DtmLib::ItemResult& r) { return !DtmLib::IsWrittenStatus(r.GetStatus()); });
+  if (refused == results_[step].end()) {
+    state_[step] = State::kWritten;
+    // A bit command's parameter goes back whole; other steps item by item.
+    const ChangeStep& written = plan_.steps_[step];
+    std::vector<std::wstring> items = written.keys;
+    if (!written.keys.empty() && !written.values.Contains(written.keys.front())) items = {written.keys.front()};
+    Written record{position, {}};
+    for (const std::wstring& item : items) record.before.emplace_back(item, Before(item));
+    journal_.push_back(std::move(record));
+    return Went::kOn;
+  }
+  state_[step] = State::kRefused;
+  const bool lost = LinkLost(refused->GetStatus());
+  std::wstring why = lost && linkLost_ ? Reason(L"") : NotTaken(plan_.Labels({step}), *refused);
+  if (lost) linkLost_ = true;
+  if (locked_ && Status::IsDeviceError(refused->GetStatus())) why += L"; " + lockedWhy_;
+  Fail({step}, why, whole_);
+  return Went::kFailed;
+}
+
+void ChangePlan::Course::Finish() {
   RunDeferred(true);
   // A block taken out whose return was the change's own write of its target,
   // where that write was not taken, goes back to the mode it was found in.
@@ -1024,19 +1046,15 @@ ChangePlan::Outcome ChangePlan::Course::Go() {
   }
   GoBack(left, L"the change was not completed");
   // Nothing is left unsaid: a step the run never came to was not sent.
-  for (std::size_t i = 0; i < count; ++i)
+  for (std::size_t i = 0; i < state_.size(); ++i)
     if (state_[i] == State::kPending) MarkNotSent(i, Reason(L"the change was not completed"));
-  if (!plan_.wayBack_) {
-    // A write the device took but does not hold is undone as a refusal is,
-    // and the device is told again.
-    const std::vector<std::size_t> notHeld = Tell();
-    if (!notHeld.empty()) {
-      Fail(notHeld, L"the device does not hold " + plan_.Labels(notHeld) + L" as written", whole);
-      Tell();
-    }
-  }
-  outcome_.results = results_;
-  return outcome_;
+  if (plan_.wayBack_) return;
+  // A write the device took but does not hold is undone as a refusal is,
+  // and the device is told again.
+  const std::vector<std::size_t> notHeld = Tell();
+  if (notHeld.empty()) return;
+  Fail(notHeld, L"the device does not hold " + plan_.Labels(notHeld) + L" as written", whole_);
+  Tell();
 }
 
 std::vector<std::size_t> ChangePlan::Course::Tell() {
