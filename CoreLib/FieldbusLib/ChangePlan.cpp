@@ -164,10 +164,12 @@ void ChangePlan::Build(ChangeDevice& device) {
   read_ = !alone;
   if (read_) held_ = device.Read(toRead);
 
-  // A write of the value the device holds already is no write: it needs
-  // nothing and provides nothing.
+  // A download's write of the value the device holds already is no write:
+  // it needs nothing and provides nothing. (A write of a page or a method
+  // goes as asked: a trim point or an entry acts on the device each time it
+  // is written.)
   for (std::size_t i = 0; i < count; ++i) {
-    if (!read_ || steps_[i].acts || !Unchanged(i)) continue;
+    if (!read_ || undo_ != DtmLib::ChangeUndo::kGroup || steps_[i].acts || !Unchanged(i)) continue;
     skipped_[i] = true;
     needs_[i].gates.clear();
     needs_[i].values.clear();
@@ -1086,7 +1088,8 @@ std::vector<std::size_t> ChangePlan::Course::Tell() {
 
   std::set<std::wstring> chosenTargets;  // block targets and the lock as the change chose them, written
   for (std::size_t step = 0; step < state_.size(); ++step) {
-    if (state_[step] == State::kSkipped || state_[step] == State::kPending) continue;
+    // A command acts when it is written: what it leaves is the device's.
+    if (state_[step] == State::kSkipped || state_[step] == State::kPending || plan_.steps_[step].acts) continue;
     const std::vector<std::wstring>& keys = plan_.steps_[step].keys;
     bool anyRead = false;
     bool chosen = true;

@@ -25,8 +25,10 @@
 //     writes before leave; where the rules take none of them, an item's value
 //     on the way to its own (ChangeRules::WayValue) is written first, and the
 //     item's own write follows.
-// A write of the value the device holds already is no write: it is not sent
-// and needs nothing (a command, which acts each time it is sent, excepted).
+// In a download, a write of the value the device holds already is no write:
+// it is not sent and needs nothing (a command, which acts each time it is
+// sent, excepted). A page's or a method's write goes as asked: a trim point
+// or an entry acts on the device each time it is written.
 //
 // The way back: where the device refuses a write, a need is not met or the
 // request is cancelled, what is undone (the whole change; a download's

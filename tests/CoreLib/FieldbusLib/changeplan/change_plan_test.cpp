@@ -457,8 +457,9 @@ TEST(ChangePlanTest, ACancelPutsBackAndWaitsForTheBlock) {
 
 // After the run each item's result tells what the device holds, as read
 // back: a written status only for the value chosen, a put-back or a refusal
-// only for the value as found, "not put back" for anything else; and a write
-// of the value the device holds already is no write and needs no mode.
+// only for the value as found, "not put back" for anything else; and a
+// download's write of the value the device holds already is no write and
+// needs no mode.
 TEST(ChangePlanTest, EachResultTellsWhatTheDeviceHolds) {
   enum Told { kChosen, kFound, kNeither };
   struct TellCase {
@@ -469,15 +470,17 @@ TEST(ChangePlanTest, EachResultTellsWhatTheDeviceHolds) {
     bool factoryResets;
     std::vector<Told> told;           // by step
     std::vector<std::wstring> writes;  // the writes the device took, in order
+    ChangeUndo undo = ChangeUndo::kWholeChange;
   };
   const std::vector<TellCase> cases = {
-      {"a value held already, beside another",
+      {"a download's value held already, beside another",
        {},
        {{L"gated", 0}, {L"other", 7}},
        {},
        false,
        {kChosen, kChosen},
-       {L"other=7"}},
+       {L"other=7"},
+       ChangeUndo::kGroup},
       // The point written is not held once the method restores it: the
       // change is put back whole, the point after the method that allows it.
       {"the factory method written after the trim point it restores",
@@ -514,7 +517,7 @@ TEST(ChangePlanTest, EachResultTellsWhatTheDeviceHolds) {
     const std::vector<FieldbusLib::ChangeStep> steps = StepsOf(c.change);
     device.steps = &steps;
     const std::map<std::wstring, long> found = device.values;
-    const FieldbusLib::ChangePlan::Outcome outcome = RunPlan(device, steps, ChangeUndo::kWholeChange);
+    const FieldbusLib::ChangePlan::Outcome outcome = RunPlan(device, steps, c.undo);
     EXPECT_EQ(device.log, c.writes);
     ASSERT_EQ(outcome.results.size(), steps.size());
     for (std::size_t i = 0; i < steps.size(); ++i) {
