@@ -79,16 +79,13 @@ std::optional<com::Variant> ChangePlan::Held(const std::wstring& item) const {
   return found->second;
 }
 
-std::optional<com::Variant> ChangePlan::Before(const std::wstring& item) const {
-  // A value on the way is what the item's own write changes; a put-back
-  // returns the item to it, and the way's put-back to the value as found.
-  if (auto way = onTheWay_.find(item); way != onTheWay_.end()) return way->second;
-  return Held(item);
+std::optional<com::Variant> ChangePlan::Chosen(std::size_t step, const std::wstring& item) const {
+  const ChangeRules::ValueOf held = [this](const std::wstring& name) { return Held(name); };
+  return rules_.StateAfter(steps_[step].values, held)(item);
 }
 
-std::optional<std::uint64_t> ChangePlan::BitsAfter(std::size_t step, const std::wstring& item) {
-  const ChangeRules::ValueOf held = [this](const std::wstring& name) { return Held(name); };
-  const std::optional<com::Variant> after = rules_.StateAfter(steps_[step].values, held)(item);
+std::optional<std::uint64_t> ChangePlan::BitsAfter(std::size_t step, const std::wstring& item) const {
+  const std::optional<com::Variant> after = Chosen(step, item);
   return after ? DtmLib::BitsOf(after->raw()) : std::nullopt;
 }
 
@@ -97,6 +94,7 @@ void ChangePlan::Build(ChangeDevice& device) {
   needs_.assign(count, {});
   providers_.assign(count, {});
   before_.assign(count, {});
+  skipped_.assign(count, false);
   blocks_.clear();
   const std::wstring lockItem = rules_.WriteLockItem();
 
@@ -119,6 +117,7 @@ void ChangePlan::Build(ChangeDevice& device) {
   }
 
   // What each step needs, by the rules' data.
+  std::map<std::wstring, ChangeRules::ModeGate> gates;  // by the block's target item
   for (std::size_t i = 0; i < count; ++i) {
     StepNeeds& needs = needs_[i];
     needs.group = groups.Root(i);
@@ -130,9 +129,7 @@ void ChangePlan::Build(ChangeDevice& device) {
         const bool known = std::any_of(needs.gates.begin(), needs.gates.end(),
                                        [&gate](const ChangeRules::ModeGate& g) { return g.targetItem == gate->targetItem; });
         if (!known) needs.gates.push_back(*gate);
-        BlockInfo& block = blocks_[gate->targetItem];
-        block.gate = *gate;
-        if (!Holds(block.gated, i)) block.gated.push_back(i);
+        gates.insert_or_assign(gate->targetItem, *gate);
       }
       for (ChangeRules::ValueNeed& need : rules_.ValueNeeds(name)) {
         const bool known = std::any_of(needs.values.begin(), needs.values.end(),
@@ -140,15 +137,6 @@ void ChangePlan::Build(ChangeDevice& device) {
         if (!known) needs.values.push_back(std::move(need));
       }
     }
-  }
-  std::set<std::wstring> modeItems;
-  for (const auto& [target, block] : blocks_) {
-    modeItems.insert(target);
-    if (!block.gate.resourceTargetItem.empty()) modeItems.insert(block.gate.resourceTargetItem);
-  }
-  for (std::size_t i = 0; i < count; ++i) {
-    for (const std::wstring& key : steps_[i].keys)
-      if (modeItems.count(key) != 0) needs_[i].targets.push_back(key);
   }
 
   // The held state: the device as it is at the start of the change, read
@@ -163,15 +151,47 @@ void ChangePlan::Build(ChangeDevice& device) {
     toRead.insert(toRead.end(), related[i].begin(), related[i].end());
     for (const ChangeRules::ValueNeed& need : needs_[i].values) toRead.push_back(need.item);
   }
-  for (const auto& [target, block] : blocks_) {
-    for (const std::wstring* item :
-         {&block.gate.targetItem, &block.gate.actualItem, &block.gate.resourceTargetItem, &block.gate.resourceActualItem})
+  for (const auto& [target, gate] : gates) {
+    for (const std::wstring* item : {&gate.targetItem, &gate.actualItem, &gate.resourceTargetItem, &gate.resourceActualItem})
       if (!item->empty()) toRead.push_back(*item);
+    // What the rules judge the block's return to its mode by (its permitted modes).
+    for (const std::wstring& other : rules_.RelatedItems(target)) toRead.push_back(other);
   }
+  if (!lockItem.empty()) toRead.push_back(lockItem);
   std::sort(toRead.begin(), toRead.end());
   toRead.erase(std::unique(toRead.begin(), toRead.end()), toRead.end());
   held_.clear();
-  if (!alone) held_ = device.Read(toRead);
+  read_ = !alone;
+  if (read_) held_ = device.Read(toRead);
+
+  // A download's write of the value the device holds already is no write:
+  // it needs nothing and provides nothing. (A write of a page or a method
+  // goes as asked: a trim point or an entry acts on the device each time it
+  // is written.)
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!read_ || undo_ != DtmLib::ChangeUndo::kGroup || steps_[i].acts || !Unchanged(i)) continue;
+    skipped_[i] = true;
+    needs_[i].gates.clear();
+    needs_[i].values.clear();
+    needs_[i].lock = StepNeeds::Lock::kNone;
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    for (const ChangeRules::ModeGate& gate : needs_[i].gates) {
+      BlockInfo& block = blocks_[gate.targetItem];
+      block.gate = gates.at(gate.targetItem);
+      block.gated.push_back(i);
+    }
+  }
+  std::set<std::wstring> modeItems;
+  for (const auto& [target, block] : blocks_) {
+    modeItems.insert(target);
+    if (!block.gate.resourceTargetItem.empty()) modeItems.insert(block.gate.resourceTargetItem);
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    if (skipped_[i]) continue;
+    for (const std::wstring& key : steps_[i].keys)
+      if (modeItems.count(key) != 0) needs_[i].targets.push_back(key);
+  }
   for (auto& [target, block] : blocks_) {
     block.foundTarget = Held(target);
     const std::optional<com::Variant> actual = Held(block.gate.actualItem);
@@ -180,6 +200,13 @@ void ChangePlan::Build(ChangeDevice& device) {
 
   Order();
   Provide();
+  // A block taken out must go back to its mode as found: where the rules
+  // refuse that mode in the state held, the block stays as it is.
+  const ChangeRules::ValueOf heldOf = [this](const std::wstring& name) { return Held(name); };
+  for (auto& [target, block] : blocks_) {
+    if (!block.takenOut || !block.foundTarget) continue;
+    block.cannotReturn = rules_.StepRefusal(target, block.foundTarget->raw(), heldOf);
+  }
 }
 
 void ChangePlan::Order() {
@@ -195,7 +222,7 @@ void ChangePlan::Order() {
 
   for (std::size_t j = 0; j < count; ++j) {
     for (std::size_t i = 0; i < count; ++i) {
-      if (i == j) continue;
+      if (i == j || skipped_[i] || skipped_[j]) continue;
       // The write lock: opened before every other write, closed after.
       if (needs_[i].lock == StepNeeds::Lock::kOpens && needs_[j].lock != StepNeeds::Lock::kOpens) provides(i, j);
       if (needs_[j].lock == StepNeeds::Lock::kCloses && needs_[i].lock != StepNeeds::Lock::kCloses) precede(i, j);
@@ -245,10 +272,11 @@ void ChangePlan::Order() {
     if (value == now.end()) return std::nullopt;
     return value->second;
   };
-  std::vector<bool> placed(count, false);
+  std::vector<bool> placed = skipped_;
+  const std::size_t toPlace = static_cast<std::size_t>(std::count(skipped_.begin(), skipped_.end(), false));
   order_.clear();
   ways_.clear();
-  while (order_.size() < count) {
+  while (order_.size() < toPlace) {
     std::vector<std::size_t> ready;
     for (std::size_t i = 0; i < count; ++i) {
       if (placed[i]) continue;
@@ -399,16 +427,11 @@ void ChangePlan::Provide() {
   }
 
   // A block taken out goes back to its mode as found after the last step
-  // that needs it, unless a later step of the change sets its target (that
-  // write is its return); the latest first, so that the places hold.
+  // that needs it (where a step of the change sets its target, that write
+  // is its return, and the run leaves this one out); the latest first, so
+  // that the places hold.
   std::vector<std::pair<std::size_t, std::wstring>> returns;
-  for (const auto& [target, last] : lastNeed) {
-    bool changeReturns = false;
-    for (std::size_t k = last + 1; k < entries_.size(); ++k) {
-      if (entries_[k].kind == Entry::Kind::kStep && Holds(needs_[entries_[k].step].targets, target)) changeReturns = true;
-    }
-    if (!changeReturns) returns.emplace_back(last, target);
-  }
+  for (const auto& [target, last] : lastNeed) returns.emplace_back(last, target);
   std::sort(returns.rbegin(), returns.rend());
   for (const auto& [last, target] : returns) {
     Entry back;
@@ -419,14 +442,14 @@ void ChangePlan::Provide() {
   }
 }
 
-std::wstring ChangePlan::Labels(const std::vector<std::size_t>& steps) {
+std::wstring ChangePlan::Labels(const std::vector<std::size_t>& steps) const {
   std::vector<std::wstring> names;
   for (std::size_t i : steps)
     for (const DtmLib::ItemValue& value : steps_[i].values) names.push_back(rules_.ItemLabel(value.GetName()));
   return Joined(names);
 }
 
-bool ChangePlan::Unchanged(std::size_t step) {
+bool ChangePlan::Unchanged(std::size_t step) const {
   for (const DtmLib::ItemValue& value : steps_[step].values) {
     const std::optional<com::Variant> held = Held(value.GetName());
     if (!held || !rules_.SameValue(value.GetName(), held->raw(), value.Value())) return false;
@@ -434,203 +457,264 @@ bool ChangePlan::Unchanged(std::size_t step) {
   return true;
 }
 
-bool ChangePlan::AwaitMode(ChangeDevice& device, const std::wstring& actualItem, std::uint64_t modes,
-                           bool& cancelled) {
+namespace {
+
+// The device as a way back sees it: its steps are the put-backs, each value
+// sent on its own; it is not cancelled (a cancel is what it may be running
+// for), and it waits for a block as long as a change does.
+class WayBackDevice final : public ChangeDevice {
+ public:
+  WayBackDevice(ChangeDevice& device, const std::vector<ChangeStep>& steps) : device_(device), steps_(steps) {}
+  std::map<std::wstring, com::Variant> Read(const std::vector<std::wstring>& names) override {
+    return device_.Read(names);
+  }
+  DtmLib::ItemResultCollection Send(std::size_t index) override {
+    DtmLib::ItemResultCollection results;
+    for (const DtmLib::ItemValue& value : steps_[index].values)
+      results.Add(device_.SendOne(value.GetName(), value.Value()));
+    return results;
+  }
+  DtmLib::ItemResult SendOne(const std::wstring& item, const VARIANT& value) override {
+    return device_.SendOne(item, value);
+  }
+  bool Cancelled() override { return false; }
+  bool PauseUntil(platform::Clock::Duration until) override {
+    device_.PauseUntil(until);
+    return true;
+  }
+
+ private:
+  ChangeDevice& device_;
+  const std::vector<ChangeStep>& steps_;
+};
+
+}  // namespace
+
+// One run of a plan: the journal of what was written, each step's state and
+// results, and what is kept for a later way back.
+class ChangePlan::Course {
+ public:
+  Course(const ChangePlan& plan, ChangeDevice& device)
+      : plan_(plan),
+        device_(device),
+        whole_(plan.undo_ == DtmLib::ChangeUndo::kWholeChange && !plan.wayBack_),
+        state_(plan.steps_.size(), State::kPending),
+        results_(plan.steps_.size()) {}
+
+  Outcome Go();
+
+ private:
+  enum class State { kPending, kSkipped, kWritten, kRefused, kNotSent, kPutBack, kNotPutBack };
+  // How a write of the plan went: on to the next, failed (what it undoes is
+  // undone), or the request cancelled.
+  enum class Went { kOn, kFailed, kCancelled };
+  struct Written {
+    std::size_t entry;  // into the plan's entries
+    std::vector<std::pair<std::wstring, std::optional<com::Variant>>> before;
+    bool undone = false;
+  };
+
+  // The run's parts, in their order: the steps held already and the lock as
+  // found; each entry of the plan; what is left to put back, and the tale.
+  void Start();
+  void ReturnBlock(const Entry& entry);
+  Went AwaitNeeds(const Entry& entry);
+  Went SendWay(std::size_t position, const Entry& entry);
+  Went TakeOut(std::size_t position, const Entry& entry);
+  Went SendStep(std::size_t position, const Entry& entry);
+  void Finish();
+
+  const Entry& EntryOf(const Written& written) const { return plan_.entries_[written.entry]; }
+  std::vector<std::size_t> PendingGated(const std::wstring& target, const std::vector<bool>& hit = {}) const;
+  // A step of the change that writes the block's target is still to go or
+  // was written: that write, not the plan's own, returns the block.
+  bool ChangeSetsTarget(const std::wstring& target, const std::vector<bool>& hit = {}) const;
+  std::optional<com::Variant> Before(const std::wstring& item) const;
+  bool AwaitMode(const std::wstring& actualItem, std::uint64_t modes, bool& cancelled);
+  // Why a write did not go where the link is lost, or the device is write
+  // locked: that, not `why`.
+  std::wstring Reason(const std::wstring& why) const;
+  // A write that did not go as planned: `failed` are the steps it keeps from
+  // the device (the refused step, the steps whose need was not met); what is
+  // put back and what is not sent follows from the undo (`whole`: all).
+  void Fail(const std::vector<std::size_t>& failed, const std::wstring& why, bool whole);
+  // A write of a way back that did not go: nothing is undone, the steps that
+  // needed it are not sent.
+  void Miss(const std::vector<std::size_t>& failed, const std::wstring& why);
+  void Cancel();
+  // The way back of the journal's records: their found values as a change of
+  // its own, planned and run to its end.
+  void GoBack(const std::vector<std::size_t>& records, const std::wstring& why);
+  void RunDeferred(bool now);
+  void MarkNotSent(std::size_t step, const std::wstring& why);
+  void Remark(const std::wstring& target, const std::wstring& text);
+  void AddOther(DtmLib::ItemResult result);
+  // The device read back: each item told from what it holds; the steps
+  // written and taken whose value the device does not hold.
+  std::vector<std::size_t> Tell();
+
+  const ChangePlan& plan_;
+  ChangeDevice& device_;
+  const bool whole_;  // a failure undoes the whole change
+  bool locked_ = false;  // the device is write locked and nothing of the change opens it
+  std::wstring lockedWhy_;
+  std::vector<State> state_;
+  std::vector<DtmLib::ItemResultCollection> results_;
+  std::vector<Written> journal_;
+  std::map<std::wstring, com::Variant> onTheWay_;  // items the run holds at a value on the way
+  // A download's records whose way back waits until no other group needs the
+  // block modes they gave (their blocks' target items).
+  std::vector<std::size_t> deferred_;
+  std::set<std::wstring> deferredBlocks_;
+  std::wstring deferredWhy_;
+  bool linkLost_ = false;
+  Outcome outcome_;
+};
+
+std::vector<std::size_t> ChangePlan::Course::PendingGated(const std::wstring& target, const std::vector<bool>& hit) const {
+  std::vector<std::size_t> gated;
+  auto block = plan_.blocks_.find(target);
+  if (block == plan_.blocks_.end()) return gated;
+  for (std::size_t i : block->second.gated)
+    if (state_[i] == State::kPending && (hit.empty() || !hit[i])) gated.push_back(i);
+  return gated;
+}
+
+bool ChangePlan::Course::ChangeSetsTarget(const std::wstring& target, const std::vector<bool>& hit) const {
+  for (std::size_t i = 0; i < state_.size(); ++i) {
+    if (!Holds(plan_.needs_[i].targets, target) || (!hit.empty() && hit[i])) continue;
+    if (state_[i] == State::kPending || state_[i] == State::kWritten) return true;
+  }
+  return false;
+}
+
+std::optional<com::Variant> ChangePlan::Course::Before(const std::wstring& item) const {
+  // A value on the way is what the item's own write changes; the way back
+  // takes the first record of an item, the value as found.
+  if (auto way = onTheWay_.find(item); way != onTheWay_.end()) return way->second;
+  return plan_.Held(item);
+}
+
+bool ChangePlan::Course::AwaitMode(const std::wstring& actualItem, std::uint64_t modes, bool& cancelled) {
   // The block reaches its mode at its own pace: the device is asked until
   // then, or until the deadline.
   const platform::Clock::Duration deadline = platform::Clock::Now() + std::chrono::milliseconds(kModeWaitMs);
   for (;;) {
-    const std::map<std::wstring, com::Variant> read = device.Read({actualItem});
+    const std::map<std::wstring, com::Variant> read = device_.Read({actualItem});
     const auto mode = read.find(actualItem);
     const std::optional<std::uint64_t> bits = mode != read.end() ? DtmLib::BitsOf(mode->second.raw()) : std::nullopt;
     if (bits && (*bits & modes) != 0) return true;
     const platform::Clock::Duration now = platform::Clock::Now();
     if (now >= deadline) return false;
-    if (!device.PauseUntil(std::min(now + std::chrono::milliseconds(kModeLookMs), deadline))) {
+    if (!device_.PauseUntil(std::min(now + std::chrono::milliseconds(kModeLookMs), deadline))) {
       cancelled = true;
       return false;
     }
   }
 }
 
-void ChangePlan::MarkNotSent(std::size_t step, const std::wstring& why) {
+std::wstring ChangePlan::Course::Reason(const std::wstring& why) const {
+  if (linkLost_) return L"the link to the device was lost before it was sent";
+  return why;
+}
+
+void ChangePlan::Course::MarkNotSent(std::size_t step, const std::wstring& why) {
   state_[step] = State::kNotSent;
   results_[step] = DtmLib::ItemResultCollection();
-  const std::wstring left = needs_[step].targets.empty() ? L"" : L", so the block's mode is left as found";
-  for (const DtmLib::ItemValue& value : steps_[step].values)
-    results_[step].Add(DtmLib::ItemResult(value.GetName(), Status::kGroupNotSent, com::Bstr(L"not sent: " + why + left).get()));
+  const std::wstring left = plan_.needs_[step].targets.empty() ? L"" : L", so the block's mode is left as found";
+  for (const DtmLib::ItemValue& value : plan_.steps_[step].values)
+    results_[step].Add(DtmLib::ItemResult(value.GetName(), Status::kGroupNotSent, com::Bstr(why + left).get()));
 }
 
-void ChangePlan::PutBack(ChangeDevice& device, std::size_t journalIndex, const std::wstring& why, Outcome& outcome) {
-  Written& written = journal_[journalIndex];
-  written.undone = true;
-  const Entry& entry = entries_[written.entry];
-  if (entry.kind == Entry::Kind::kTakeOut) {
-    const std::optional<com::Variant>& found = written.before.front().second;
-    const DtmLib::ItemResult result =
-        found ? device.SendOne(entry.item, found->raw()) : DtmLib::ItemResult(entry.item, Status::kGeneralFailure);
-    if (!DtmLib::IsWrittenStatus(result.GetStatus())) {
-      const std::wstring reason = !found ? L"its mode as found could not be read"
-                                         : LinkLost(result.GetStatus()) ? L"the link to the device was lost"
-                                                                        : L"the device refused it" +
-                                                                              (MessageOf(result).empty() ? L"" : L" (" + MessageOf(result) + L")");
-      outcome.others.Add(DtmLib::ItemResult(
-          entry.item, Status::kNotPutBack,
-          com::Bstr(L"the block is left Out of Service, not returned to the mode it was found in: " + reason).get()));
+void ChangePlan::Course::Remark(const std::wstring& target, const std::wstring& text) {
+  auto block = plan_.blocks_.find(target);
+  if (block == plan_.blocks_.end()) return;
+  for (std::size_t i : block->second.gated) {
+    if (state_[i] != State::kWritten) continue;
+    DtmLib::ItemResultCollection remarked;
+    for (const DtmLib::ItemResult& result : results_[i]) {
+      std::wstring message = MessageOf(result);
+      message += (message.empty() ? L"" : L"; ") + text;
+      remarked.Add(DtmLib::ItemResult(result.GetName(), result.GetStatus(), com::Bstr(message).get()));
     }
-    return;
-  }
-  if (entry.kind == Entry::Kind::kWay) {
-    const std::optional<com::Variant>& found = written.before.front().second;
-    const DtmLib::ItemResult result =
-        found ? device.SendOne(entry.item, found->raw()) : DtmLib::ItemResult(entry.item, Status::kGeneralFailure);
-    if (DtmLib::IsWrittenStatus(result.GetStatus())) {
-      onTheWay_.erase(entry.item);
-      return;
-    }
-    outcome.others.Add(DtmLib::ItemResult(
-        entry.item, Status::kNotPutBack,
-        com::Bstr(L"written on the way to the value chosen, and not put back as the device held it (" +
-                  (found ? NotTaken(L"the put-back", result) : std::wstring(L"its value as found could not be read")) +
-                  L"): the device holds the value written on the way, while " + why)
-            .get()));
-    return;
-  }
-  const std::size_t step = entry.step;
-  if (Unchanged(step)) return;  // the device held the chosen value: nothing to put back
-  std::wstring failure;
-  for (const auto& [item, before] : written.before) {
-    if (!before) {
-      failure = L"its value as found could not be read";
-      continue;
-    }
-    const DtmLib::ItemResult result = device.SendOne(item, before->raw());
-    if (DtmLib::IsWrittenStatus(result.GetStatus())) continue;
-    failure = LinkLost(result.GetStatus()) ? L"the link to the device was lost"
-                                           : L"the device refused it" +
-                                                 (MessageOf(result).empty() ? L"" : L" (" + MessageOf(result) + L")");
-  }
-  results_[step] = DtmLib::ItemResultCollection();
-  if (failure.empty()) {
-    state_[step] = State::kPutBack;
-    for (const DtmLib::ItemValue& value : steps_[step].values) {
-      results_[step].Add(DtmLib::ItemResult(value.GetName(), Status::kPutBack,
-                                            com::Bstr(L"written, then put back as the device held it: " + why).get()));
-    }
-    DTM_LOG_INFO("ChangePlan put back " << DtmLib::Narrow(Labels({step})));
-    return;
-  }
-  state_[step] = State::kNotPutBack;
-  for (const DtmLib::ItemValue& value : steps_[step].values) {
-    results_[step].Add(DtmLib::ItemResult(
-        value.GetName(), Status::kNotPutBack,
-        com::Bstr(L"written, and not put back as the device held it (" + failure + L"): the device holds the value "
-                  L"written, while " + why)
-            .get()));
+    results_[i] = std::move(remarked);
   }
 }
 
-void ChangePlan::Fail(ChangeDevice& device, const std::vector<std::size_t>& failed, const std::wstring& why,
-                      Outcome& outcome) {
-  const std::size_t count = steps_.size();
-  std::vector<bool> hit(count, undo_ == DtmLib::ChangeUndo::kWholeChange);
-  if (undo_ == DtmLib::ChangeUndo::kGroup) {
+void ChangePlan::Course::AddOther(DtmLib::ItemResult result) {
+  for (const DtmLib::ItemResult& other : outcome_.others)
+    if (other.GetName() == result.GetName()) return;  // told once, by the first that saw it
+  outcome_.others.Add(std::move(result));
+}
+
+void ChangePlan::Course::Miss(const std::vector<std::size_t>& failed, const std::wstring& why) {
+  for (std::size_t f : failed)
+    if (state_[f] == State::kPending) MarkNotSent(f, why);
+}
+
+void ChangePlan::Course::Fail(const std::vector<std::size_t>& failed, const std::wstring& why, bool whole) {
+  if (plan_.wayBack_) {
+    Miss(failed, why);
+    return;
+  }
+  const std::size_t count = plan_.steps_.size();
+  const auto& needs = plan_.needs_;
+  std::vector<bool> hit(count, whole);
+  if (!whole) {
     // The groups of the failed steps, and every step that needed what one of
     // them provides, each with its whole group (a block's permitted modes go
     // with its target).
     std::set<std::size_t> hitGroups;
-    for (std::size_t f : failed) hitGroups.insert(needs_[f].group);
+    for (std::size_t f : failed) hitGroups.insert(needs[f].group);
     for (bool grew = true; grew;) {
       grew = false;
       for (std::size_t i = 0; i < count; ++i) {
-        if (hit[i]) continue;
-        const bool inGroup = hitGroups.count(needs_[i].group) != 0;
-        const bool needs =
-            std::any_of(providers_[i].begin(), providers_[i].end(), [&hit](std::size_t p) { return hit[p]; });
-        // A write of the value the device holds already changes nothing it
-        // needs: it goes as planned (a block's target as found is its return).
-        if (inGroup || (needs && !Unchanged(i))) {
+        if (hit[i] || state_[i] == State::kSkipped) continue;
+        const bool inGroup = hitGroups.count(needs[i].group) != 0;
+        const bool needsHit = std::any_of(plan_.providers_[i].begin(), plan_.providers_[i].end(),
+                                          [&hit](std::size_t p) { return hit[p]; });
+        if (inGroup || needsHit) {
           hit[i] = true;
-          hitGroups.insert(needs_[i].group);
+          hitGroups.insert(needs[i].group);
           grew = true;
         }
       }
     }
     // A block whose items that need its mode were not all taken keeps the
     // target and permitted modes it was found with: the change's write that
-    // moves its own target goes back, with its group (a write of the target
-    // as found changes nothing and goes as planned). What was written in the
-    // mode that write gave stays as taken (it needs the mode no longer).
+    // moves its own target goes back, with its group. What was written in
+    // the mode that write gave stays as taken.
     std::set<std::size_t> modeGroups;
     for (std::size_t i = 0; i < count; ++i) {
       if (!hit[i]) continue;
-      for (const ChangeRules::ModeGate& gate : needs_[i].gates)
+      for (const ChangeRules::ModeGate& gate : needs[i].gates)
         for (std::size_t j = 0; j < count; ++j)
-          if (!hit[j] && Holds(needs_[j].targets, gate.targetItem) && !Unchanged(j))
-            modeGroups.insert(needs_[j].group);
+          if (!hit[j] && state_[j] != State::kSkipped && Holds(needs[j].targets, gate.targetItem))
+            modeGroups.insert(needs[j].group);
     }
     for (std::size_t i = 0; i < count; ++i)
-      if (modeGroups.count(needs_[i].group) != 0) hit[i] = true;
+      if (modeGroups.count(needs[i].group) != 0 && state_[i] != State::kSkipped) hit[i] = true;
   }
-  // A block returned to its mode already is taken Out of Service again for
-  // the put-back of the items it takes only then, and returned after.
-  std::vector<std::wstring> outAgain;
-  for (const Written& written : journal_) {
-    const Entry& entry = entries_[written.entry];
-    if (written.undone || entry.kind != Entry::Kind::kStep || !hit[entry.step] || Unchanged(entry.step)) continue;
-    for (const ChangeRules::ModeGate& gate : needs_[entry.step].gates) {
-      if (!Holds(returned_, gate.targetItem) || Holds(outAgain, gate.targetItem)) continue;
-      const DtmLib::ItemResult out =
-          device.SendOne(gate.targetItem, com::Variant::UI1(static_cast<BYTE>(ModeBits::kOutOfService)).raw());
-      bool cancelled = false;
-      if (DtmLib::IsWrittenStatus(out.GetStatus())) {
-        outAgain.push_back(gate.targetItem);
-        AwaitMode(device, gate.actualItem, ModeBits::kOutOfService, cancelled);
-      }
-    }
-  }
-  // What was written goes back, the last first; with the whole change, the
-  // blocks taken out as well.
-  for (std::size_t k = journal_.size(); k-- > 0;) {
-    const Written& written = journal_[k];
-    if (written.undone) continue;
-    const Entry& entry = entries_[written.entry];
-    const bool ours = entry.kind == Entry::Kind::kStep || entry.kind == Entry::Kind::kWay
-                          ? hit[entry.step]
-                          : undo_ == DtmLib::ChangeUndo::kWholeChange;
-    if (ours) PutBack(device, k, why, outcome);
-  }
-  for (const std::wstring& target : outAgain) {
-    const std::optional<com::Variant>& found = blocks_[target].foundTarget;
-    const DtmLib::ItemResult result =
-        found ? device.SendOne(target, found->raw()) : DtmLib::ItemResult(target, Status::kGeneralFailure);
-    if (DtmLib::IsWrittenStatus(result.GetStatus())) continue;
-    outcome.others.Add(DtmLib::ItemResult(
-        target, Status::kNotPutBack,
-        com::Bstr(L"the block is left Out of Service, not returned to the mode it was found in: " +
-                  (found ? NotTaken(L"its return to the mode it was found in", result)
-                         : std::wstring(L"its mode as found could not be read")))
-            .get()));
-  }
-  // A step kept back only because a write it needs was not taken says so;
-  // one kept back only because its change goes whole names the writes that
-  // were not taken, the reason being theirs, not its own.
+
+  // The steps kept from the device say why: a step kept back only because a
+  // write it needs was not taken says so; one kept back only because its
+  // change goes whole names the writes that were not taken.
   std::set<std::size_t> failedGroups;
   std::wstring failedLabels;
   std::size_t failedCount = 0;
   for (std::size_t f : failed) {
-    failedGroups.insert(needs_[f].group);
-    for (const DtmLib::ItemValue& value : steps_[f].values) {
-      failedLabels += (failedLabels.empty() ? L"" : L", ") + rules_.ItemLabel(value.GetName());
+    failedGroups.insert(needs[f].group);
+    for (const DtmLib::ItemValue& value : plan_.steps_[f].values) {
+      failedLabels += (failedLabels.empty() ? L"" : L", ") + plan_.rules_.ItemLabel(value.GetName());
       ++failedCount;
     }
   }
   for (std::size_t i = 0; i < count; ++i) {
-    if (!hit[i] || state_[i] != State::kPending) continue;
-    const bool other = failedGroups.count(needs_[i].group) == 0;
+    if (!hit[i] || state_[i] != State::kPending || Holds(failed, i)) continue;
+    const bool other = failedGroups.count(needs[i].group) == 0;
     if (!other || failedLabels.empty()) {
       MarkNotSent(i, why);
-    } else if (undo_ == DtmLib::ChangeUndo::kGroup) {
+    } else if (!whole) {
       MarkNotSent(i, L"a write it needs was not taken: " + why);
     } else {
       MarkNotSent(i, L"the change is written whole or not at all, and " + failedLabels +
@@ -639,186 +723,433 @@ void ChangePlan::Fail(ChangeDevice& device, const std::vector<std::size_t>& fail
   }
   for (std::size_t f : failed)
     if (state_[f] == State::kPending) MarkNotSent(f, why);
+
+  // What goes back. A download keeps a block's target that its other groups
+  // still need until their last write (with the target's group); a block
+  // the plan took out goes back by its own return unless nothing of the
+  // change is left to need it.
+  std::set<std::size_t> deferGroups;
+  if (!whole) {
+    for (std::size_t i = 0; i < count; ++i) {
+      if (!hit[i] || state_[i] != State::kWritten) continue;
+      for (const std::wstring& target : needs[i].targets) {
+        if (PendingGated(target, hit).empty()) continue;
+        deferGroups.insert(needs[i].group);
+        deferredBlocks_.insert(target);
+      }
+    }
+  }
+  std::vector<std::size_t> records;
+  for (std::size_t k = 0; k < journal_.size(); ++k) {
+    const Written& written = journal_[k];
+    if (written.undone || Holds(deferred_, k)) continue;
+    const Entry& entry = EntryOf(written);
+    if (entry.kind == Entry::Kind::kTakeOut) {
+      if (whole || (PendingGated(entry.item, hit).empty() && !ChangeSetsTarget(entry.item, hit)))
+        records.push_back(k);
+      continue;
+    }
+    if (!hit[entry.step]) continue;
+    if (deferGroups.count(needs[entry.step].group) != 0) {
+      deferred_.push_back(k);
+      deferredWhy_ = why;
+      continue;
+    }
+    records.push_back(k);
+  }
+  if (whole) {
+    records.insert(records.end(), deferred_.begin(), deferred_.end());
+    std::sort(records.begin(), records.end());
+    deferred_.clear();
+    deferredBlocks_.clear();
+  }
+  GoBack(records, why);
 }
 
-ChangePlan::Outcome ChangePlan::Run(ChangeDevice& device) {
-  const std::size_t count = steps_.size();
-  state_.assign(count, State::kPending);
-  results_.assign(count, {});
-  journal_.clear();
-  returned_.clear();
-  onTheWay_.clear();
-  Outcome outcome;
-  const bool whole = undo_ == DtmLib::ChangeUndo::kWholeChange;
-  auto pendingGated = [this](const std::wstring& target) {
-    std::vector<std::size_t> gated;
-    for (std::size_t i : blocks_[target].gated)
-      if (state_[i] == State::kPending) gated.push_back(i);
-    return gated;
-  };
-  auto remarkGated = [this](const std::wstring& target, const std::wstring& text) {
-    for (std::size_t i : blocks_[target].gated) {
-      if (state_[i] != State::kWritten) continue;
-      DtmLib::ItemResultCollection remarked;
-      for (const DtmLib::ItemResult& result : results_[i]) {
-        std::wstring message = MessageOf(result);
-        message += (message.empty() ? L"" : L"; ") + text;
-        remarked.Add(DtmLib::ItemResult(result.GetName(), result.GetStatus(), com::Bstr(message).get()));
-      }
-      results_[i] = std::move(remarked);
-    }
-  };
-  auto cancel = [&] {
-    outcome.cancelled = true;
-    std::vector<std::size_t> all(count);
-    std::iota(all.begin(), all.end(), 0);
-    const DtmLib::ChangeUndo undo = undo_;
-    undo_ = DtmLib::ChangeUndo::kWholeChange;  // a cancel puts back the whole journal
-    Fail(device, all, L"the request was cancelled", outcome);
-    undo_ = undo;
-  };
+void ChangePlan::Course::Cancel() {
+  outcome_.cancelled = true;
+  std::vector<std::size_t> all;
+  for (std::size_t i = 0; i < state_.size(); ++i)
+    if (state_[i] == State::kPending) all.push_back(i);
+  Fail(all, L"the request was cancelled", true);
+}
 
-  for (std::size_t position = 0; position < entries_.size(); ++position) {
-    const Entry& entry = entries_[position];
+void ChangePlan::Course::RunDeferred(bool now) {
+  if (deferred_.empty()) return;
+  if (!now) {
+    for (const std::wstring& target : deferredBlocks_)
+      if (!PendingGated(target).empty()) return;
+  }
+  std::vector<std::size_t> records;
+  records.swap(deferred_);
+  deferredBlocks_.clear();
+  GoBack(records, deferredWhy_);
+}
+
+void ChangePlan::Course::GoBack(const std::vector<std::size_t>& records, const std::wstring& why) {
+  if (records.empty()) return;
+  // The found values of what is undone, each item once: its first record
+  // holds the value as found (a later one, the value on the way).
+  std::vector<ChangeStep> steps;
+  std::map<std::wstring, std::wstring> failure;  // by item: why it is not put back
+  std::set<std::wstring> seen;
+  for (std::size_t k : records) {
+    journal_[k].undone = true;
+    for (const auto& [item, before] : journal_[k].before) {
+      if (!seen.insert(item).second) continue;
+      if (!before) {
+        failure[item] = EntryOf(journal_[k]).kind == Entry::Kind::kTakeOut ? L"its mode as found could not be read"
+                                                                           : L"its value as found could not be read";
+        continue;
+      }
+      ChangeStep step;
+      step.values.Add(DtmLib::ItemValue(item, before->raw()));
+      step.keys = {item};
+      steps.push_back(std::move(step));
+    }
+  }
+  if (!steps.empty()) {
+    WayBackDevice device(device_, steps);
+    ChangePlan back(plan_.rules_, steps, DtmLib::ChangeUndo::kWholeChange);
+    back.wayBack_ = true;
+    back.Build(device);
+    const Outcome went = back.Run(device);
+    for (const DtmLib::ItemResultCollection& results : went.results) {
+      for (const DtmLib::ItemResult& result : results) {
+        if (DtmLib::IsWrittenStatus(result.GetStatus())) continue;
+        if (LinkLost(result.GetStatus())) linkLost_ = true;
+        failure[result.GetName()] = Status::IsDeviceError(result.GetStatus()) || LinkLost(result.GetStatus())
+                                        ? NotTaken(L"the put-back", result)
+                                        : MessageOf(result);
+      }
+    }
+    for (const DtmLib::ItemResult& result : went.others) AddOther(result);
+  }
+
+  for (std::size_t k : records) {
+    const Written& written = journal_[k];
+    const Entry& entry = EntryOf(written);
+    std::wstring failed;
+    for (const auto& [item, before] : written.before)
+      if (auto f = failure.find(item); f != failure.end()) failed = f->second;
+    if (entry.kind == Entry::Kind::kTakeOut) {
+      if (!failed.empty())
+        AddOther(DtmLib::ItemResult(
+            entry.item, Status::kNotPutBack,
+            com::Bstr(L"the block is left Out of Service, not returned to the mode it was found in: " + failed).get()));
+      continue;
+    }
+    if (entry.kind == Entry::Kind::kWay) {
+      if (failed.empty()) {
+        onTheWay_.erase(entry.item);
+        continue;
+      }
+      AddOther(DtmLib::ItemResult(entry.item, Status::kNotPutBack,
+                                  com::Bstr(L"written on the way to the value chosen, and not put back as the device "
+                                            L"held it (" + failed + L"): while " + why)
+                                      .get()));
+      continue;
+    }
+    const std::size_t step = entry.step;
+    results_[step] = DtmLib::ItemResultCollection();
+    if (failed.empty()) {
+      state_[step] = State::kPutBack;
+      for (const DtmLib::ItemValue& value : plan_.steps_[step].values)
+        results_[step].Add(DtmLib::ItemResult(value.GetName(), Status::kPutBack, com::Bstr(why).get()));
+      DTM_LOG_INFO("ChangePlan put back " << DtmLib::Narrow(plan_.Labels({step})));
+      continue;
+    }
+    state_[step] = State::kNotPutBack;
+    for (const DtmLib::ItemValue& value : plan_.steps_[step].values) {
+      results_[step].Add(DtmLib::ItemResult(
+          value.GetName(), Status::kNotPutBack,
+          com::Bstr(L"written, and not put back as the device held it (" + failed +
+                    L"): the device holds the value written, while " + why)
+              .get()));
+    }
+  }
+}
+
+ChangePlan::Outcome ChangePlan::Course::Go() {
+  Start();
+  for (std::size_t position = 0; position < plan_.entries_.size(); ++position) {
+    const Entry& entry = plan_.entries_[position];
     if ((entry.kind == Entry::Kind::kStep || entry.kind == Entry::Kind::kWay) && state_[entry.step] != State::kPending)
       continue;
-    const std::wstring blockLabel = entry.item.empty() ? std::wstring() : rules_.ItemLabel(entry.item);
-
     if (entry.kind == Entry::Kind::kReturn) {
-      const auto out = std::find_if(journal_.begin(), journal_.end(), [&](const Written& w) {
-        return !w.undone && entries_[w.entry].kind == Entry::Kind::kTakeOut && entries_[w.entry].item == entry.item;
-      });
-      if (out == journal_.end()) continue;  // not taken out, or put back already
-      out->undone = true;
-      const DtmLib::ItemResult result = entry.value.vt() != VT_EMPTY ? device.SendOne(entry.item, entry.value.raw())
-                                                                      : DtmLib::ItemResult(entry.item, Status::kGeneralFailure);
-      if (DtmLib::IsWrittenStatus(result.GetStatus())) {
-        returned_.push_back(entry.item);
-        remarkGated(entry.item, L"its block was taken Out of Service for it and returned to the mode it was found in");
-        continue;
+      ReturnBlock(entry);
+      continue;
+    }
+    if (!plan_.wayBack_ && device_.Cancelled()) {
+      Cancel();
+      break;
+    }
+    Went went = AwaitNeeds(entry);
+    if (went == Went::kOn) {
+      switch (entry.kind) {
+        case Entry::Kind::kWay: went = SendWay(position, entry); break;
+        case Entry::Kind::kTakeOut: went = TakeOut(position, entry); break;
+        default: went = SendStep(position, entry); break;
       }
-      const std::wstring reason = entry.value.vt() == VT_EMPTY ? L"its mode as found could not be read"
-                                                               : NotTaken(L"its return to the mode it was found in", result);
-      outcome.others.Add(DtmLib::ItemResult(
-          entry.item, Status::kNotPutBack,
-          com::Bstr(L"the block is left Out of Service, not returned to the mode it was found in: " + reason).get()));
-      remarkGated(entry.item, L"its block was taken Out of Service for it and is left Out of Service: " + reason);
-      continue;
     }
-
-    if (device.Cancelled()) {
-      cancel();
+    if (went == Went::kCancelled) {
+      Cancel();
       break;
     }
-    // The blocks' modes the write needs, waited for.
-    bool met = true;
-    bool cancelled = false;
-    for (const auto& [actualItem, modes] : entry.awaits) {
-      if (AwaitMode(device, actualItem, modes, cancelled)) continue;
-      if (cancelled) break;
-      met = false;
-      std::wstring target;
-      for (const ChangeRules::ModeGate& gate : needs_[entry.step].gates)
-        if (gate.actualItem == actualItem) target = gate.targetItem;
-      const std::wstring why = modes == ModeBits::kOutOfService
-                                   ? L"the device takes it only Out of Service, and its block did not go Out of "
-                                     L"Service in time (" + rules_.ItemLabel(target) + L")"
-                                   : L"its block did not reach a mode the device takes it in, in time (" +
-                                         rules_.ItemLabel(target) + L")";
-      Fail(device, pendingGated(target), why, outcome);
-      break;
-    }
-    if (cancelled) {
-      cancel();
-      break;
-    }
-    if (!met) {
-      if (whole) break;
-      continue;
-    }
-
-    if (entry.kind == Entry::Kind::kWay) {
-      const DtmLib::ItemResult result = device.SendOne(entry.item, entry.value.raw());
-      if (DtmLib::IsWrittenStatus(result.GetStatus())) {
-        journal_.push_back({position, {{entry.item, Before(entry.item)}}});
-        onTheWay_.insert_or_assign(entry.item, entry.value);
-        continue;
-      }
-      Fail(device, {entry.step}, NotTaken(rules_.ItemLabel(entry.item) + L" on the way to the value chosen", result),
-           outcome);
-      if (whole) break;
-      continue;
-    }
-
-    if (entry.kind == Entry::Kind::kTakeOut) {
-      if (pendingGated(entry.item).empty()) continue;  // nothing left that needs it
-      const DtmLib::ItemResult result = device.SendOne(entry.item, entry.value.raw());
-      if (DtmLib::IsWrittenStatus(result.GetStatus())) {
-        journal_.push_back({position, {{entry.item, blocks_[entry.item].foundTarget}}});
-        continue;
-      }
-      const std::wstring message = MessageOf(result);
-      Fail(device, pendingGated(entry.item),
-           LinkLost(result.GetStatus())
-               ? L"the device takes it only Out of Service, and the link to the device was lost while the block was "
-                 L"taken Out of Service (" + blockLabel + L")"
-               : L"the device takes it only Out of Service, and refused to take the block Out of Service (" +
-                     blockLabel + (message.empty() ? L"" : L": " + message) + L")",
-           outcome);
-      if (whole) break;
-      continue;
-    }
-
-    const std::size_t step = entry.step;
-    DtmLib::ItemResultCollection results = device.Send(step);
-    if (results.empty()) {
-      cancel();
-      break;
-    }
-    results_[step] = std::move(results);
-    const auto refused = std::find_if(results_[step].begin(), results_[step].end(), [](const DtmLib::ItemResult& r) {
-      return !DtmLib::IsWrittenStatus(r.GetStatus());
-    });
-    if (refused == results_[step].end()) {
-      state_[step] = State::kWritten;
-      // A bit command's parameter goes back whole; other steps item by item.
-      const ChangeStep& written = steps_[step];
-      std::vector<std::wstring> items = written.keys;
-      if (!written.keys.empty() && !written.values.Contains(written.keys.front())) items = {written.keys.front()};
-      Written record{position, {}};
-      for (const std::wstring& item : items) record.before.emplace_back(item, Before(item));
-      journal_.push_back(std::move(record));
-      continue;
-    }
-    state_[step] = State::kRefused;
-    Fail(device, {step}, NotTaken(Labels({step}), *refused), outcome);
-    if (whole) break;
+    if (went == Went::kFailed && whole_) break;
+    RunDeferred(false);
   }
+  Finish();
+  outcome_.results = results_;
+  return outcome_;
+}
+
+void ChangePlan::Course::Start() {
+  for (std::size_t i = 0; i < plan_.steps_.size(); ++i) {
+    if (!plan_.skipped_[i]) continue;
+    state_[i] = State::kSkipped;
+    for (const DtmLib::ItemValue& value : plan_.steps_[i].values)
+      results_[i].Add(DtmLib::ItemResult(value.GetName(), Status::kNoTransactionNeeded,
+                                         com::Bstr(L"the device holds this value already: nothing was sent").get()));
+  }
+  // Why a write that needs the lock open did not go, where the device is
+  // write locked and nothing of the change opens it.
+  const std::wstring lockItem = plan_.rules_.WriteLockItem();
+  const std::optional<com::Variant> lockFound = lockItem.empty() ? std::nullopt : plan_.Held(lockItem);
+  locked_ = lockFound && plan_.rules_.LocksWrites(lockFound->raw()) &&
+            std::none_of(plan_.needs_.begin(), plan_.needs_.end(),
+                         [](const StepNeeds& n) { return n.lock == StepNeeds::Lock::kOpens; });
+  const std::wstring lockLabel = lockItem.empty() ? std::wstring() : plan_.rules_.ItemLabel(lockItem);
+  lockedWhy_ = L"the device is write locked (" + lockLabel + L"): open the write lock (" + lockLabel +
+               L" not locked) and write again";
+}
+
+void ChangePlan::Course::ReturnBlock(const Entry& entry) {
+  const auto out = std::find_if(journal_.begin(), journal_.end(), [&](const Written& w) {
+    return !w.undone && EntryOf(w).kind == Entry::Kind::kTakeOut && EntryOf(w).item == entry.item;
+  });
+  // Not taken out, put back already, or a write of the change returns it.
+  if (out == journal_.end() || ChangeSetsTarget(entry.item)) return;
+  out->undone = true;
+  const DtmLib::ItemResult result = entry.value.vt() != VT_EMPTY ? device_.SendOne(entry.item, entry.value.raw())
+                                                                  : DtmLib::ItemResult(entry.item, Status::kGeneralFailure);
+  if (DtmLib::IsWrittenStatus(result.GetStatus())) {
+    Remark(entry.item, L"its block was taken Out of Service for it and returned to the mode it was found in");
+    return;
+  }
+  if (LinkLost(result.GetStatus())) linkLost_ = true;
+  const std::wstring reason = entry.value.vt() == VT_EMPTY ? L"its mode as found could not be read"
+                                                           : NotTaken(L"its return to the mode it was found in", result);
+  AddOther(DtmLib::ItemResult(
+      entry.item, Status::kNotPutBack,
+      com::Bstr(L"the block is left Out of Service, not returned to the mode it was found in: " + reason).get()));
+  Remark(entry.item, L"its block was taken Out of Service for it and is left Out of Service: " + reason);
+}
+
+ChangePlan::Course::Went ChangePlan::Course::AwaitNeeds(const Entry& entry) {
+  for (const auto& [actualItem, modes] : entry.awaits) {
+    bool cancelled = false;
+    if (AwaitMode(actualItem, modes, cancelled)) continue;
+    if (cancelled) return Went::kCancelled;
+    std::wstring target;
+    for (const ChangeRules::ModeGate& gate : plan_.needs_[entry.step].gates)
+      if (gate.actualItem == actualItem) target = gate.targetItem;
+    const std::wstring why = modes == ModeBits::kOutOfService
+                                 ? L"the device takes it only Out of Service, and its block did not go Out of "
+                                   L"Service in time (" + plan_.rules_.ItemLabel(target) + L")"
+                                 : L"its block did not reach a mode the device takes it in, in time (" +
+                                       plan_.rules_.ItemLabel(target) + L")";
+    Fail(PendingGated(target), Reason(why), whole_);
+    return Went::kFailed;
+  }
+  return Went::kOn;
+}
+
+ChangePlan::Course::Went ChangePlan::Course::SendWay(std::size_t position, const Entry& entry) {
+  const DtmLib::ItemResult result = device_.SendOne(entry.item, entry.value.raw());
+  if (DtmLib::IsWrittenStatus(result.GetStatus())) {
+    journal_.push_back({position, {{entry.item, Before(entry.item)}}});
+    onTheWay_.insert_or_assign(entry.item, entry.value);
+    return Went::kOn;
+  }
+  if (LinkLost(result.GetStatus())) linkLost_ = true;
+  Fail({entry.step}, NotTaken(plan_.rules_.ItemLabel(entry.item) + L" on the way to the value chosen", result), whole_);
+  return Went::kFailed;
+}
+
+ChangePlan::Course::Went ChangePlan::Course::TakeOut(std::size_t position, const Entry& entry) {
+  if (PendingGated(entry.item).empty()) return Went::kOn;  // nothing left that needs it
+  const std::wstring blockLabel = plan_.rules_.ItemLabel(entry.item);
+  if (const std::wstring& cannot = plan_.blocks_.at(entry.item).cannotReturn; !cannot.empty()) {
+    Fail(PendingGated(entry.item),
+         L"the device takes it only Out of Service, and its block could not be returned to the mode it is found in (" +
+             blockLabel + L": " + cannot + L")",
+         whole_);
+    return Went::kFailed;
+  }
+  const DtmLib::ItemResult result = device_.SendOne(entry.item, entry.value.raw());
+  if (DtmLib::IsWrittenStatus(result.GetStatus())) {
+    journal_.push_back({position, {{entry.item, plan_.blocks_.at(entry.item).foundTarget}}});
+    return Went::kOn;
+  }
+  const std::wstring message = MessageOf(result);
+  std::wstring why;
+  if (LinkLost(result.GetStatus())) {
+    why = linkLost_ ? Reason(L"")
+                    : L"the device takes it only Out of Service, and the link to the device was lost while the block "
+                      L"was taken Out of Service (" + blockLabel + L")";
+    linkLost_ = true;
+  } else if (locked_) {
+    why = L"the device takes it only Out of Service, and " + lockedWhy_;
+  } else {
+    why = L"the device takes it only Out of Service, and refused to take the block Out of Service (" + blockLabel +
+          (message.empty() ? L"" : L": " + message) + L")";
+  }
+  Fail(PendingGated(entry.item), why, whole_);
+  return Went::kFailed;
+}
+
+ChangePlan::Course::Went ChangePlan::Course::SendStep(std::size_t position, const Entry& entry) {
+  const std::size_t step = entry.step;
+  DtmLib::ItemResultCollection results = device_.Send(step);
+  if (results.empty()) return Went::kCancelled;
+  results_[step] = std::move(results);
+  const auto refused = std::find_if(results_[step].begin(), results_[step].end(),
+                                    [](const DtmLib::ItemResult& r) { return !DtmLib::IsWrittenStatus(r.GetStatus()); });
+  if (refused == results_[step].end()) {
+    state_[step] = State::kWritten;
+    // A bit command's parameter goes back whole; other steps item by item.
+    const ChangeStep& written = plan_.steps_[step];
+    std::vector<std::wstring> items = written.keys;
+    if (!written.keys.empty() && !written.values.Contains(written.keys.front())) items = {written.keys.front()};
+    Written record{position, {}};
+    for (const std::wstring& item : items) record.before.emplace_back(item, Before(item));
+    journal_.push_back(std::move(record));
+    return Went::kOn;
+  }
+  state_[step] = State::kRefused;
+  const bool lost = LinkLost(refused->GetStatus());
+  std::wstring why = lost && linkLost_ ? Reason(L"") : NotTaken(plan_.Labels({step}), *refused);
+  if (lost) linkLost_ = true;
+  if (locked_ && Status::IsDeviceError(refused->GetStatus())) why += L"; " + lockedWhy_;
+  Fail({step}, why, whole_);
+  return Went::kFailed;
+}
+
+void ChangePlan::Course::Finish() {
+  RunDeferred(true);
   // A block taken out whose return was the change's own write of its target,
   // where that write was not taken, goes back to the mode it was found in.
-  for (Written& written : journal_) {
-    const Entry& entry = entries_[written.entry];
-    if (written.undone || entry.kind != Entry::Kind::kTakeOut) continue;
-    bool chosen = false;
-    for (std::size_t i = 0; i < count; ++i)
-      if (state_[i] == State::kWritten && Holds(needs_[i].targets, entry.item)) chosen = true;
-    if (chosen) continue;
-    written.undone = true;
-    const std::optional<com::Variant>& found = written.before.front().second;
-    const DtmLib::ItemResult result =
-        found ? device.SendOne(entry.item, found->raw()) : DtmLib::ItemResult(entry.item, Status::kGeneralFailure);
-    if (DtmLib::IsWrittenStatus(result.GetStatus())) continue;
-    const std::wstring reason = found ? NotTaken(L"its return to the mode it was found in", result)
-                                      : std::wstring(L"its mode as found could not be read");
-    outcome.others.Add(DtmLib::ItemResult(
-        entry.item, Status::kNotPutBack,
-        com::Bstr(L"the block is left Out of Service, not returned to the mode it was found in: " + reason).get()));
+  std::vector<std::size_t> left;
+  for (std::size_t k = 0; k < journal_.size(); ++k) {
+    const Written& written = journal_[k];
+    if (!written.undone && EntryOf(written).kind == Entry::Kind::kTakeOut && !ChangeSetsTarget(EntryOf(written).item))
+      left.push_back(k);
   }
+  GoBack(left, L"the change was not completed");
   // Nothing is left unsaid: a step the run never came to was not sent.
-  for (std::size_t i = 0; i < count; ++i)
-    if (state_[i] == State::kPending) MarkNotSent(i, L"the change was not completed");
-  outcome.results = results_;
-  return outcome;
+  for (std::size_t i = 0; i < state_.size(); ++i)
+    if (state_[i] == State::kPending) MarkNotSent(i, Reason(L"the change was not completed"));
+  if (plan_.wayBack_) return;
+  // A write the device took but does not hold is undone as a refusal is,
+  // and the device is told again.
+  const std::vector<std::size_t> notHeld = Tell();
+  if (notHeld.empty()) return;
+  Fail(notHeld, L"the device does not hold " + plan_.Labels(notHeld) + L" as written", whole_);
+  Tell();
+}
+
+std::vector<std::size_t> ChangePlan::Course::Tell() {
+  std::vector<std::size_t> notHeld;
+  if (!plan_.read_ || journal_.empty()) return notHeld;
+  DtmLib::ChangeRules& rules = plan_.rules_;
+  // What the run touched: the items it wrote or put back, the blocks whose
+  // mode it wrote and the write lock.
+  std::vector<std::wstring> names;
+  std::set<std::wstring> blocks;
+  for (const Written& written : journal_) {
+    const Entry& entry = EntryOf(written);
+    for (const auto& [item, before] : written.before) names.push_back(item);
+    if (entry.kind == Entry::Kind::kTakeOut) blocks.insert(entry.item);
+    if (entry.kind == Entry::Kind::kStep)
+      for (const std::wstring& target : plan_.needs_[entry.step].targets) blocks.insert(target);
+  }
+  for (const std::wstring& target : blocks) names.push_back(target);
+  const std::wstring lockItem = rules.WriteLockItem();
+  if (!lockItem.empty() && plan_.Held(lockItem)) names.push_back(lockItem);
+  std::sort(names.begin(), names.end());
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+  const std::map<std::wstring, com::Variant> now = device_.Read(names);
+  auto holds = [&](const std::wstring& item, const std::optional<com::Variant>& value) -> std::optional<bool> {
+    auto read = now.find(item);
+    if (read == now.end() || !value) return std::nullopt;
+    return rules.SameValue(item, read->second.raw(), value->raw());
+  };
+
+  std::set<std::wstring> chosenTargets;  // block targets and the lock as the change chose them, written
+  for (std::size_t step = 0; step < state_.size(); ++step) {
+    // A command acts when it is written: what it leaves is the device's.
+    if (state_[step] == State::kSkipped || state_[step] == State::kPending || plan_.steps_[step].acts) continue;
+    const std::vector<std::wstring>& keys = plan_.steps_[step].keys;
+    bool anyRead = false;
+    bool chosen = true;
+    bool found = true;
+    for (const std::wstring& key : keys) {
+      if (now.count(key) == 0) continue;
+      anyRead = true;
+      chosen = chosen && holds(key, plan_.Chosen(step, key)).value_or(false);
+      found = found && holds(key, plan_.Held(key)).value_or(false);
+    }
+    if (!anyRead) continue;
+    auto retell = [&](StatusCode status, const std::wstring& text) {
+      DtmLib::ItemResultCollection told;
+      for (const DtmLib::ItemValue& value : plan_.steps_[step].values)
+        told.Add(DtmLib::ItemResult(value.GetName(), status, com::Bstr(text).get()));
+      results_[step] = std::move(told);
+    };
+    switch (state_[step]) {
+      case State::kWritten:
+        if (chosen) {
+          for (const std::wstring& key : keys) chosenTargets.insert(key);
+          break;
+        }
+        notHeld.push_back(step);
+        retell(Status::kNotPutBack, found ? L"written and taken, but the device holds the value it had, not the "
+                                            L"value written"
+                                          : L"written and taken, but the device holds neither the value written nor "
+                                            L"the value it had");
+        break;
+      case State::kNotPutBack:
+        if (found) retell(Status::kPutBack, L"the device holds the value it had, though its put-back was not confirmed");
+        break;
+      default:  // put back, refused, not sent: the device should hold the value as found
+        if (!found)
+          retell(Status::kNotPutBack, chosen ? L"the device holds the value written, not the value it had"
+                                             : L"the device holds neither the value chosen nor the value it had");
+        break;
+    }
+  }
+  // The blocks and the lock: as found, or as the change chose them.
+  for (const std::wstring& item : names) {
+    const bool block = blocks.count(item) != 0;
+    if (!block && item != lockItem) continue;
+    if (holds(item, plan_.Held(item)).value_or(true) || chosenTargets.count(item) != 0) continue;
+    auto read = now.find(item);
+    if (read == now.end()) continue;
+    const std::wstring label = rules.ItemLabel(item);
+    AddOther(DtmLib::ItemResult(
+        item, Status::kNotPutBack,
+        com::Bstr(block ? L"the block is left in another mode than the mode it was found in or the mode chosen (" +
+                              label + L")"
+                        : L"the write lock is left neither as found nor as chosen (" + label + L")")
+            .get()));
+  }
+  return notHeld;
+}
+
+ChangePlan::Outcome ChangePlan::Run(ChangeDevice& device) const {
+  Course course(*this, device);
+  return course.Go();
 }
 
 }  // namespace FieldbusLib

@@ -1,9 +1,10 @@
 // The plan of a change: the writes of one write request (a page's Apply,
 // `write`, a method's step, a download) in an order the device takes at every
 // write, with what each write needs of the device provided before it and
-// restored after the last write that needs it; then run with a journal of
-// every write, so that a refusal, an unmet need or a cancel puts back what
-// was written.
+// restored after the last write that needs it. A plan is a value, built once
+// from the device as found; running it is a course of its own (its journal,
+// the items' states and results are the run's), so a plan can be run and
+// told about without changing it.
 //
 // What a write needs comes from the rules between items (ChangeRules), as
 // data, never from places fixed in code:
@@ -24,6 +25,27 @@
 //     writes before leave; where the rules take none of them, an item's value
 //     on the way to its own (ChangeRules::WayValue) is written first, and the
 //     item's own write follows.
+// In a download, a write of the value the device holds already is no write:
+// it is not sent and needs nothing (a command, which acts each time it is
+// sent, excepted). A page's or a method's write goes as asked: a trim point
+// or an entry acts on the device each time it is written.
+//
+// The way back: where the device refuses a write, a need is not met or the
+// request is cancelled, what is undone (the whole change; a download's
+// refused group and what needed it) goes back as a change of its own - the
+// found values of what is undone, planned by this same planner from the same
+// needs against the device as it is then (the lock opened and the blocks
+// taken out before the put-backs that need them, blocks back to their modes
+// before the lock closes) - and run to its end, a cancel or not. A download
+// keeps a block's target that its other groups still need until their last
+// write, then puts it back.
+//
+// After the run the device is read back (every item written or put back,
+// every block whose mode the run touched, the write lock) and each item's
+// result tells what the device holds: as chosen (a written status), as
+// found (put back, not sent, refused), or not as chosen (kNotPutBack: a
+// put-back not taken, or a write taken whose value the device does not hold,
+// its words saying which).
 //
 // The held state the plan is built on is the device as read at the start of
 // the change: every item the change writes, the items their rules take from,
@@ -52,6 +74,9 @@ namespace FieldbusLib {
 struct ChangeStep {
   DtmLib::ItemValueCollection values;
   std::vector<std::wstring> keys;
+  // A command: it acts each time it is sent, so it is sent also where the
+  // device holds its value already.
+  bool acts = false;
 };
 
 // The device the plan writes to.
@@ -68,8 +93,8 @@ class ChangeDevice {
   virtual DtmLib::ItemResult SendOne(const std::wstring& item, const VARIANT& value) = 0;
   virtual bool Cancelled() = 0;
   // Waits until the clock time `until` before the device is asked again for
-  // a block's mode (the platform's deadline wait); false when the request
-  // was cancelled.
+  // a block's mode (the platform's deadline wait), cancelled or not; false
+  // when the request was cancelled.
   virtual bool PauseUntil(platform::Clock::Duration until) = 0;
 
  protected:
@@ -88,7 +113,22 @@ class ChangePlan {
   // Reads the held state and orders the writes with what they need.
   void Build(ChangeDevice& device);
 
-  // One write of the plan, for a reader of the plan (a test, the log).
+  // What a run did: each step's results, results of items outside the steps
+  // (a block or the write lock left neither as found nor as chosen), and
+  // whether it was cancelled.
+  struct Outcome {
+    std::vector<DtmLib::ItemResultCollection> results;  // by step
+    DtmLib::ItemResultCollection others;
+    bool cancelled = false;
+  };
+  // Runs the plan built, puts back what a failure undoes, reads the device
+  // back and tells each item from what it holds.
+  Outcome Run(ChangeDevice& device) const;
+
+ private:
+  class Course;  // one run of the plan (ChangePlan.cpp)
+
+  // One write of the plan.
   struct Entry {
     enum class Kind { kStep, kTakeOut, kReturn, kWay };
     Kind kind = Kind::kStep;
@@ -99,18 +139,6 @@ class ChangePlan {
     // mode item and the modes the write needs.
     std::vector<std::pair<std::wstring, std::uint64_t>> awaits;
   };
-  const std::vector<Entry>& Entries() const { return entries_; }
-
-  // What the run did: each step's results, results of items outside the
-  // steps (a block left in another mode), and whether it was cancelled.
-  struct Outcome {
-    std::vector<DtmLib::ItemResultCollection> results;  // by step
-    DtmLib::ItemResultCollection others;
-    bool cancelled = false;
-  };
-  Outcome Run(ChangeDevice& device);
-
- private:
   struct StepNeeds {
     std::vector<DtmLib::ChangeRules::ModeGate> gates;  // one per block
     std::vector<DtmLib::ChangeRules::ValueNeed> values;
@@ -124,35 +152,30 @@ class ChangePlan {
     std::optional<com::Variant> foundTarget;
     std::optional<std::uint64_t> foundActual;
     bool takenOut = false;  // the plan takes it Out of Service
+    // Why the block could not be returned to the mode it is found in, once
+    // taken out (a target its permitted modes lack): the plan does not take
+    // it out. Empty where it can be.
+    std::wstring cannotReturn;
     std::vector<std::size_t> gated;  // the steps that need its mode
-  };
-  enum class State { kPending, kWritten, kRefused, kNotSent, kPutBack, kNotPutBack };
-  struct Written {
-    std::size_t entry;  // into entries_
-    std::vector<std::pair<std::wstring, std::optional<com::Variant>>> before;
-    bool undone = false;
   };
 
   std::optional<com::Variant> Held(const std::wstring& item) const;
-  // The value the item holds before the run's next write of it.
-  std::optional<com::Variant> Before(const std::wstring& item) const;
-  std::optional<std::uint64_t> BitsAfter(std::size_t step, const std::wstring& item);
+  // The item's value after the step, over the held state.
+  std::optional<com::Variant> Chosen(std::size_t step, const std::wstring& item) const;
+  std::optional<std::uint64_t> BitsAfter(std::size_t step, const std::wstring& item) const;
   void Order();
   void Provide();
-  std::wstring Labels(const std::vector<std::size_t>& steps);
-  bool Unchanged(std::size_t step);
-  bool AwaitMode(ChangeDevice& device, const std::wstring& actualItem, std::uint64_t modes, bool& cancelled);
-  // A write that did not go as planned: `failed` are the steps it keeps
-  // from the device (the refused step, the steps whose need was not met);
-  // what is put back and what is not sent follows from the undo.
-  void Fail(ChangeDevice& device, const std::vector<std::size_t>& failed, const std::wstring& why, Outcome& outcome);
-  void PutBack(ChangeDevice& device, std::size_t journalIndex, const std::wstring& why, Outcome& outcome);
-  void MarkNotSent(std::size_t step, const std::wstring& why);
+  std::wstring Labels(const std::vector<std::size_t>& steps) const;
+  bool Unchanged(std::size_t step) const;
 
   DtmLib::ChangeRules& rules_;
   const std::vector<ChangeStep>& steps_;
   DtmLib::ChangeUndo undo_;
+  // A way back: a failure of it undoes nothing, and a cancel does not stop it.
+  bool wayBack_ = false;
+  bool read_ = false;  // the held state was read from the device
   std::map<std::wstring, com::Variant> held_;
+  std::vector<bool> skipped_;  // by step: the device holds its values already
   std::vector<StepNeeds> needs_;
   std::vector<std::vector<std::size_t>> providers_;  // by step: the steps its needs are met by
   std::vector<std::vector<std::size_t>> before_;     // by step: the steps that go before it
@@ -168,12 +191,6 @@ class ChangePlan {
   };
   std::vector<Way> ways_;
   std::vector<Entry> entries_;
-  // The run's course.
-  std::vector<State> state_;
-  std::vector<DtmLib::ItemResultCollection> results_;
-  std::vector<Written> journal_;
-  std::vector<std::wstring> returned_;  // blocks taken out and returned already
-  std::map<std::wstring, com::Variant> onTheWay_;  // items the run holds at a value on the way
 };
 
 }  // namespace FieldbusLib

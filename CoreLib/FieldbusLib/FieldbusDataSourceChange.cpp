@@ -4,17 +4,22 @@
 // change is planned from what each write needs of the device and run with a
 // journal (ChangePlan.h): the device ends with the chosen values or as found,
 // and every block in the mode it was found in or the mode the change chose.
-// Each item's result says what became of it and why; a block the change
-// could not return to its mode as found gets a result of its own.
+// Each item's result says what the device holds after the change, as read
+// back, and why; a block or the write lock the change could not leave as
+// found or as chosen gets a result of its own.
 //
 // Threads: the transaction manager's worker, inside one write request.
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "CoreLib/DtmLib/BlockEntryLog.h"
+#include "CoreLib/DtmLib/Configuration/DataItemDefinition.h"
+#include "CoreLib/DtmLib/Configuration/DtmConfigurationHelper.h"
 #include "CoreLib/DtmLib/Log.h"
 #include "CoreLib/DtmLib/Request.h"
+#include "CoreLib/DtmLib/UploadDownload/DownloadItems.h"
 #include "CoreLib/FieldbusLib/ChangePlan.h"
 #include "CoreLib/FieldbusLib/FieldbusDataSource.h"
 #include "platform/win/sync.h"
@@ -93,7 +98,16 @@ void FieldbusDataSource::WriteChange(std::vector<WriteStep>& steps, WriteRun& ru
 
   std::vector<ChangeStep> planned;
   planned.reserve(steps.size());
-  for (const WriteStep& step : steps) planned.push_back({step.values, step.keys});
+  DtmLib::DtmConfigurationHelper* configuration = GetConfigurationHelper();
+  for (const WriteStep& step : steps) {
+    // A command acts each time it is sent: the plan sends it also where the
+    // device holds its value already.
+    const bool acts = configuration != nullptr &&
+                      std::any_of(step.values.begin(), step.values.end(), [configuration](const DtmLib::ItemValue& v) {
+                        return DtmLib::IsCommandItem(configuration->GetDataItemDefinition(v.GetName()));
+                      });
+    planned.push_back({step.values, step.keys, acts});
+  }
   Device device(*this, steps, run);
   ChangePlan plan(*_ChangeRules, planned, run.undo);
   plan.Build(device);

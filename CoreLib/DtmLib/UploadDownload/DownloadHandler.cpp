@@ -23,21 +23,6 @@ DownloadHandler::DownloadHandler() { BlockEntryLog trace("DownloadHandler::Downl
 
 DownloadHandler::~DownloadHandler() { BlockEntryLog trace("DownloadHandler::~DownloadHandler"); }
 
-StatusCode DownloadHandler::WriteItem(const ItemValue& value, ItemResult& result) {
-  return _Dtm ? _Dtm->WriteItem(value, result) : Status::kGeneralFailure;
-}
-
-bool DownloadHandler::WriteItems(const ItemValueCollection& values, ItemResultCollection& results) {
-  if (!_Dtm) return false;
-  // A download's groups are taken or left each whole: a refusal puts back
-  // the refused group and what needed it, not the other groups.
-  _Dtm->WriteChange(values, results, ChangeUndo::kGroup);
-  for (const ItemResult& result : results) {
-    if (!IsWrittenStatus(result.GetStatus())) return false;
-  }
-  return true;
-}
-
 bool DownloadHandler::IsFatalWriteStatus(StatusCode status) {
   return status == Status::kNoCommunicationInterface || status == Status::kFrameRefused ||
          status == Status::kNotConnected || status == Status::kCommunicationError || status == Status::kTimeout;
@@ -247,8 +232,9 @@ void DownloadHandler::Run() {
   for (const std::wstring& name : names) {
     StatusCode status = Status::kGeneralFailure;  // sent, but the DTM gave no result for it
     std::wstring message;
-    if (unchanged.count(name) != 0) {
-      // The device holds the value already: nothing to send.
+    if (unchanged.count(name) != 0 && results.Find(name) == nullptr) {
+      // The device holds the value already: nothing to send (unless the
+      // change left it otherwise: a block's target it could not return).
       outcomes.push_back({name, Status::kNoTransactionNeeded, true});
       continue;
     }
@@ -393,6 +379,10 @@ std::wstring DownloadHandler::NotWrittenReason(StatusCode status, const std::wst
     reason = L"not in the project's data set";
   } else if (status == Status::kNotPutBack) {
     reason = L"left changed";
+  } else if (status == Status::kPutBack) {
+    reason = L"put back as the device held it";
+  } else if (status == Status::kGroupNotSent) {
+    reason = L"not sent";
   } else if (Status::IsDeviceError(status)) {
     reason = L"refused by the device";
   } else if (status == Status::kWriteConversionFailed) {

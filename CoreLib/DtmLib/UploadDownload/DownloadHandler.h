@@ -39,10 +39,6 @@ class DownloadHandler : public UploadDownloadBase {
 
   void Run() override;
 
-  // Forward to the DTM object. WriteItems is true when every result was written.
-  virtual StatusCode WriteItem(const ItemValue& value, ItemResult& result);
-  virtual bool WriteItems(const ItemValueCollection& values, ItemResultCollection& results);
-
   // Tells the DTM object (all data loaded) and the frame the outcome.
   void DownloadFinished(VARIANT_BOOL success);
 

@@ -1515,4 +1515,114 @@ TEST_P(ChangeSweepShareTest, EveryChangeOfAPairIsTakenWholeOrRefusedWholeOnEvery
 
 INSTANTIATE_TEST_SUITE_P(Shares, ChangeSweepShareTest, ::testing::Range(0, kShares));
 
+// A change whose way back has to be planned: a failure after the change
+// opened the lock or took blocks Out of Service, a download whose project
+// holds a block's target Out of Service, a block found in a mode it could
+// not go back to, a trim point the calibration method restores, a put-back
+// the device refuses. Each row fails (exit 1), and a new command reads every
+// item of the device back: each as found, but those the download's other
+// groups wrote (as chosen) and a put-back the device refused (left changed,
+// and the command's lines say so).
+TEST_F(ChangeSweepTest, AChangeThatFailsEndsAsFoundOrAsChosenAfterItsWayBack) {
+  struct WayBackRow {
+    std::string name;
+    // A download's project: uploaded from a device set so (--sim ITEM=VALUE); none for a `write`.
+    std::vector<std::string> chosenDevice;
+    std::vector<std::string> foundDevice;  // the device as found (--sim ITEM=VALUE)
+    std::vector<std::string> command;      // the write's values and the command's options
+    std::set<std::string> chosen;          // the items that end as chosen (a download's other groups)
+    std::set<std::string> leftChanged;     // the items that end changed, named "left changed"
+  };
+  const std::vector<std::string> refuseAlertKey = {"--sim-refuse", "tb2_alert_key=7"};
+  const std::vector<WayBackRow> rows = {
+      {"the lock opened with items of two blocks, one refused", {}, {"rb_write_lock=2"},
+       {"rb_write_lock=1", "tb1_transient_filter=0", "tb2_alert_key=7", "--sim-refuse", "tb2_alert_key=7"}},
+      {"the lock opened with an item of an AI block, another refused", {}, {"rb_write_lock=2"},
+       {"rb_write_lock=1", "ai1_channel_enum_AI=2", "tb2_alert_key=7", "--sim-refuse", "tb2_alert_key=7"}},
+      {"the lock opened with items of two AI blocks, another refused", {}, {"rb_write_lock=2"},
+       {"rb_write_lock=1", "ai1_channel_enum_AI=2", "ai2_channel_enum_AI=2", "tb2_alert_key=7", "--sim-refuse",
+        "tb2_alert_key=7"}},
+      {"the lock opened, a resource block item refused", {}, {"rb_write_lock=2"},
+       {"rb_write_lock=1", "tb1_transient_filter=0", "rb_alert_key=7", "--sim-refuse", "rb_alert_key=7"}},
+      {"the lock opened, a block held in its mode", {}, {"rb_write_lock=2"},
+       {"rb_write_lock=1", "tb1_transient_filter=0", "tb2_alert_key=7", "--sim-mode-hold", "tb1"}},
+      {"a download whose project holds the block Out of Service, one item refused",
+       {"tb1_primary_value_range_1_eu_0_r_1=-100", "tb1_mode_blk_target=128", "tb1_sensor_config_1_c0_coeff=1e-12",
+        "tb1_transient_filter=0"},
+       {},
+       {"--sim-refuse", "tb1_primary_value_range_1_eu_0_r_1"},
+       {"tb1_sensor_config_1_c0_coeff", "tb1_transient_filter"}},
+      {"a download into a block found in no mode", {"ai1_mode_blk_target=0", "ai1_channel_enum_AI=2"},
+       {"ai1_mode_blk_target=0"}, {}},
+      {"a download into a block found in a mode it does not permit",
+       {"tb1_mode_blk_target=16", "tb1_mode_blk_permitted=136", "tb1_transient_filter=0"},
+       {"tb1_mode_blk_target=16", "tb1_mode_blk_permitted=136"}, {}},
+      {"a trim point with the factory calibration method", {}, {"tb1_sensor_cal_method_1=104"},
+       {"tb1_cal_point_lo_1=5", "tb1_sensor_cal_method_1=103"}},
+      {"a put-back the device refuses", {}, {},
+       {"tb1_transient_filter=0", "tb2_alert_key=7", "--sim-refuse", "tb2_alert_key=7", "--sim-refuse",
+        "tb1_transient_filter=1"},
+       {},
+       {"tb1_transient_filter"}},
+  };
+  auto simArgs = [](const std::vector<std::string>& device) {
+    std::vector<std::string> args = {"--sim-reset"};
+    for (const std::string& value : device) args.insert(args.end(), {"--sim", value});
+    return args;
+  };
+  int asFound = 0, byGroups = 0, leftChangedAndTold = 0, neither = 0;
+  for (const WayBackRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    const bool download = !row.chosenDevice.empty();
+    std::map<std::string, std::string> chosenRead;
+    if (download) {
+      fs::copy_file(pristine_, project_, fs::copy_options::overwrite_existing);
+      std::vector<std::string> upload = {"upload", project_};
+      Append(upload, simArgs(row.chosenDevice));
+      const CommandResult uploaded = RunCommand(upload);
+      ASSERT_EQ(uploaded.code, 0) << uploaded.out << uploaded.err;
+      chosenRead = frame_test::DeviceState(project_);
+    }
+    std::vector<std::string> setUp = {"read", project_, "rb_write_lock"};
+    Append(setUp, simArgs(row.foundDevice));
+    const CommandResult set = RunCommand(setUp);
+    ASSERT_EQ(set.code, 0) << set.out << set.err;
+    const std::map<std::string, std::string> found = frame_test::DeviceState(project_);
+
+    std::vector<std::string> args = {download ? "download" : "write", project_};
+    Append(args, row.command);
+    const CommandResult changed = RunCommand(args);
+    EXPECT_EQ(changed.code, 1) << changed.out << changed.err;
+    const std::map<std::string, std::string> after = frame_test::DeviceState(project_);
+
+    bool rowNeither = false;
+    for (const std::string& differs : frame_test::Differences(found, after)) {
+      const std::string item = differs.substr(0, differs.find(':'));
+      if (row.chosen.contains(item) && after.at(item) == chosenRead[item]) continue;
+      if (row.leftChanged.contains(item)) {
+        EXPECT_TRUE(frame_test::Contains(changed.out, "  " + item + ": left changed")) << changed.out;
+        continue;
+      }
+      rowNeither = true;
+      ADD_FAILURE() << "neither as found nor as chosen: " << differs << "\n" << changed.out << changed.err;
+    }
+    for (const std::string& item : row.chosen)
+      EXPECT_EQ(after.at(item), chosenRead[item]) << item << "\n" << changed.out << changed.err;
+    for (const std::string& item : row.leftChanged)
+      EXPECT_NE(after.at(item), found.at(item)) << item << ": the put-back the device refused was taken";
+    if (rowNeither) {
+      ++neither;
+    } else if (!row.leftChanged.empty()) {
+      ++leftChangedAndTold;
+    } else if (!row.chosen.empty()) {
+      ++byGroups;
+    } else {
+      ++asFound;
+    }
+  }
+  std::cout << "[ change ] way back: " << rows.size() << " rows: " << asFound << " as found, " << byGroups
+            << " downloads kept their other groups, " << leftChangedAndTold << " left changed and told, " << neither
+            << " ended neither as found nor as chosen\n";
+}
+
 }  // namespace

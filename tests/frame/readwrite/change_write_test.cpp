@@ -434,7 +434,7 @@ TEST_F(ChangeWriteTest, AGroupTheDeviceRefusesPartWayIsPutBackAsFound) {
     const CommandResult written = RunCommand(args);
     EXPECT_EQ(written.code, 1) << written.out << written.err;
     EXPECT_TRUE(Contains(written.out, "  " + c.putBack + ": not written, status 0x8000002F, put back as the device "
-                                      "held it (written, then put back as the device held it: the device refused "))
+                                      "held it (the device refused "))
         << written.out;
     const std::string refusedItem = c.refused.substr(0, c.refused.find('='));
     EXPECT_TRUE(Contains(written.out, "  " + refusedItem + ": not written, status 0x80000064, refused by the device"))

@@ -367,11 +367,13 @@ TEST_F(TransferTest, ATransferStartedRightAfterACancelRunsToItsFinish) {
 
 TEST_F(TransferTest, ADownloadThatCouldNotWriteSomeItemsNamesThemAndFails) {
   // The sensor transducer block never leaves automatic, so the download does
-  // not send the parameters the device takes out of service only. (The clock
-  // runs fast: the download gives the block its time to change mode before it
-  // goes on.)
+  // not send the parameters the device takes out of service only (the
+  // device holds another sensor type than the project's: a value it holds
+  // already would need no write). (The clock runs fast: the download gives
+  // the block its time to change mode before it goes on.)
   platform::ScopedClockRate fast(50);
-  CommandResult downloaded = RunCommand({"download", project_, "--sim-mode-hold", "tb1"});
+  CommandResult downloaded =
+      RunCommand({"download", project_, "--sim-mode-hold", "tb1", "--sim", "tb1_sensor_type_1=129"});
   EXPECT_EQ(downloaded.code, 1) << downloaded.out << downloaded.err;
   const std::string& out = downloaded.out;
   EXPECT_FALSE(Contains(out, "Download succeeded")) << out;
@@ -385,7 +387,7 @@ TEST_F(TransferTest, ADownloadThatCouldNotWriteSomeItemsNamesThemAndFails) {
   EXPECT_TRUE(Contains(downloaded.err, std::to_string(failed) + " of " + std::to_string(total) + " items not written"))
       << downloaded.err;
   // Each by its name (and label) with why, one line each; only the held block's.
-  const std::size_t sensorType = out.find("\n  tb1_sensor_type_1 (Sensor type 1): not written: not sent: the device takes ");
+  const std::size_t sensorType = out.find("\n  tb1_sensor_type_1 (Sensor type 1): not sent: the device takes ");
   ASSERT_NE(sensorType, std::string::npos) << out;
   EXPECT_TRUE(Contains(out.substr(sensorType, out.find('\n', sensorType + 1) - sensorType),
                        "only Out of Service, and its block did not go Out of Service in time (Mode blk target) "
@@ -399,9 +401,10 @@ TEST_F(TransferTest, ANewProjectIsDownloadedWithItsBlocksOutOfServiceAndItsTarge
   // The device's blocks run in automatic and the sensor block takes its time
   // to follow a new target: the download takes the blocks out of service,
   // waits for them, writes the parameters in their order and the target modes
-  // last; the device ends in the project's modes.
-  CommandResult downloaded =
-      RunCommand({"download", project_, "--sim-mode-delay", "tb1=300", "--verbose"});
+  // last; the device ends in the project's modes. The device holds another
+  // sensor type than the project's (a value it holds already needs no write).
+  CommandResult downloaded = RunCommand(
+      {"download", project_, "--sim-mode-delay", "tb1=300", "--sim", "tb1_sensor_type_1=129", "--verbose"});
   ASSERT_EQ(downloaded.code, 0) << downloaded.out << downloaded.err;
   const std::string& out = downloaded.out;
   EXPECT_TRUE(Contains(out, "Download succeeded\n")) << out;
@@ -502,7 +505,7 @@ TEST_F(TransferTest, ADownloadRefusedPartWayLeavesEveryBlockInTheModeItWasFoundI
        {"rb_mode_blk_target=16"},
        {"rb=300", "tb1=300"},
        {"rb_mode_blk_target (Mode blk target): " + refusedRange,
-        "rb_mode_blk_permitted (Mode blk permitted): not written: " + groupNotSent("Mode blk target")}},
+        "rb_mode_blk_permitted (Mode blk permitted): " + groupNotSent("Mode blk target")}},
       {"a block found in manual, downloaded with a mode the device does not permit",
        {{L"ai1_mode_blk_target", L"32"}},
        {"ai1_mode_blk_target=16", "ai1_mode_blk_actual=16"},
@@ -510,12 +513,12 @@ TEST_F(TransferTest, ADownloadRefusedPartWayLeavesEveryBlockInTheModeItWasFoundI
        {"ai1=300", "rb=300"},
        {"ai1_mode_blk_target (Mode blk target): " + refusedRange}},
       {"a range the device refuses",
-       {},
-       {},
+       {{L"tb1_primary_value_range_1_eu_0_r_1", L"300"}},
+       {"tb1_primary_value_range_1_eu_100_r_1=100"},
        {"tb1_primary_value_range_1_eu_100_r_1"},
        {"tb1=300"},
        {"tb1_primary_value_range_1_eu_100_r_1 (Primary value range 1 eu 100 r 1): " + refusedRange,
-        "tb1_primary_value_range_1_eu_0_r_1 (Primary value range 1 eu 0 r 1): not written: " +
+        "tb1_primary_value_range_1_eu_0_r_1 (Primary value range 1 eu 0 r 1): " +
             groupNotSent("Primary value range 1 eu 100 r 1")}},
       {"a calibration point outside a user trim",
        {{L"tb1_cal_point_lo_1", L"5"}},
@@ -526,7 +529,7 @@ TEST_F(TransferTest, ADownloadRefusedPartWayLeavesEveryBlockInTheModeItWasFoundI
         "(status 0x80000062)"}},
       {"the resource block's target mode refused whatever its value",
        {},
-       {},
+       {"rb_mode_blk_target=128", "rb_mode_blk_actual=128"},
        {"rb_mode_blk_target"},
        {"rb=300"},
        {"rb_mode_blk_target (Mode blk target): " + refusedRange}},
@@ -915,7 +918,11 @@ TEST_F(TransferTest, ADownloadNamesExactlyTheItemsItDidNotWrite) {
         "tb3_mode_blk_normal (Mode blk normal): refused by the device: value out of range (status 0x80000064)",
         "ai3_channel_enum_AI (Channel enum AI): refused by the device: value out of range (status 0x80000064)",
         "ospl_mode_blk_target (Mode blk target): refused by the device: value out of range (status 0x80000064)"},
-       {{"tb3_strategy", "7"}, {"rb_strategy", "5"}, {"tb2_tag_desc", "KEPT"}, {"rb_tag_desc", "GONE"}},
+       // The device holds another value of each refused item (a value it
+       // holds already would need no write).
+       {{"tb3_strategy", "7"}, {"rb_strategy", "5"}, {"tb2_tag_desc", "KEPT"}, {"rb_tag_desc", "GONE"},
+        {"tb1_alert_key", "3"}, {"tb2_mode_blk_permitted", "152"}, {"tb3_mode_blk_normal", "128"},
+        {"ai3_channel_enum_AI", "1"}, {"ospl_mode_blk_target", "8"}},
        {{"tb3_strategy", "7"}, {"rb_strategy", "0"}, {"tb2_tag_desc", "KEPT"}, {"rb_tag_desc", ""}}},
       {"items missing from the project's data set",
        {},
@@ -968,6 +975,18 @@ TEST_F(TransferTest, ADownloadNamesExactlyTheItemsItDidNotWrite) {
     if (!c.missing.empty()) RemoveOfflineItems(project, folder_, c.missing);
     if (HasFatalFailure()) return;
 
+    // The items the new device holds otherwise than the project, as
+    // `compare` names them: a value the device holds already is no write.
+    std::vector<std::string> compare = {"compare", project, "--sim-reset"};
+    for (const auto& [item, value] : c.device) compare.insert(compare.end(), {"--sim", item + "=" + value});
+    const CommandResult compared = RunCommand(compare);
+    std::set<std::wstring> differing;
+    {
+      std::istringstream lines(compared.out);
+      for (std::string line; std::getline(lines, line);)
+        if (line.starts_with("Compare: ")) differing.insert(platform::Widen(line.substr(9, line.find(' ', 9) - 9)));
+    }
+
     std::vector<std::string> args = {"download", project, "--sim-reset", "--sim-mode-delay", "tb1=300", "--verbose"};
     for (const auto& [item, value] : c.device) args.insert(args.end(), {"--sim", item + "=" + value});
     for (const std::string& item : c.refused) args.insert(args.end(), {"--sim-refuse", item});
@@ -991,6 +1010,11 @@ TEST_F(TransferTest, ADownloadNamesExactlyTheItemsItDidNotWrite) {
       for (std::string line; std::getline(lines, line) && line.starts_with("  ") && !line.starts_with("  event: ");)
         names.push_back(line.substr(2, line.find(' ', 2) - 2));
     }
+    // An item not received that the download counts as written is one the
+    // device held already.
+    std::erase_if(notSent, [&](const std::string& item) {
+      return !differing.contains(platform::Widen(item)) && std::find(names.begin(), names.end(), item) == names.end();
+    });
     EXPECT_EQ(names, notSent) << out;
     // A write the device took is no failure: no error line stands for it (a
     // line of error number 0 for every item would drown the real ones).
@@ -1367,9 +1391,11 @@ TEST_F(TransferTest, ADownloadWritesARangeInAnOrderTheNewDeviceTakesOrPutsItBack
                     line.starts_with("tb1_drift_alert_thresh ("))
             << line;
       }
-      EXPECT_TRUE(Contains(downloaded.out, "  " + first + " (")) << downloaded.out;
-      EXPECT_TRUE(Contains(downloaded.out, "written, then put back as the device held it: the device refused "))
-          << downloaded.out;
+      // The end written first is put back (its status says so), with why.
+      const std::size_t putBack = downloaded.out.find("  " + first + " (");
+      ASSERT_NE(putBack, std::string::npos) << downloaded.out;
+      const std::string line = downloaded.out.substr(putBack, downloaded.out.find('\n', putBack) - putBack);
+      EXPECT_TRUE(Contains(line, "the device refused ") && Contains(line, "(status 0x8000002F)")) << downloaded.out;
       EXPECT_TRUE(Contains(downloaded.out, "  " + second.substr(0, second.find('=')) + " (")) << downloaded.out;
       EXPECT_EQ(held, (std::map<std::string, double>{{c.lower, c.foundLower}, {c.upper, c.foundUpper}}));
     }
@@ -1411,7 +1437,7 @@ TEST_F(TransferTest, ADownloadWritesABlockTypeWithItsParameterOrNeither) {
   const Case cases[] = {
       {"an analog input block with its PV", {"tb3_spm2_block_type=257", "tb3_spm2_param_index=7"}, {}, true, ""},
       {"the PV refused by the new device", {"tb3_spm2_block_type=257", "tb3_spm2_param_index=7"},
-       {"--sim-refuse", "tb3_spm2_param_index=7"}, false, "written, then put back as the device held it"},
+       {"--sim-refuse", "tb3_spm2_param_index=7"}, false, "the device refused SPM 2 Parameter (value out of range) (status 0x8000002F)"},
       {"an analog input block with the new device's parameter",
        {"tb3_spm2_block_type=257", "tb3_spm2_param_index=29"}, {}, false,
        "keeps its value: Sensor 2 (29) is not a choice of "},
@@ -1529,20 +1555,27 @@ TEST_F(TransferTest, AFloatTheDeviceHoldsAsAnInfinityIsUploadedComparedAndDownlo
 TEST_F(TransferTest, ADownloadSaysWhenTheDeviceWillNotTakeABlockOutOfServiceOrItsTarget) {
   struct Case {
     std::string refused;  // --sim-refuse
+    std::vector<std::string> device;  // the device as found, where it holds other values than the project
     bool succeeds;
     std::vector<std::string> lines;  // in the list of items not written, each as it starts
   };
   const Case cases[] = {
-      {"tb2_mode_blk_target=128", true, {}},
+      {"tb2_mode_blk_target=128", {}, true, {}},
       {"tb2_mode_blk_target=8",
+       {"--sim", "tb2_mode_blk_permitted=152", "--sim", "tb2_mode_blk_target=16"},
        false,
        {"tb2_mode_blk_target (Mode blk target): refused by the device: value out of range (status 0x80000064)",
-        "tb2_mode_blk_permitted (Mode blk permitted): not written: not sent: the device refused Mode blk target"}},
-      {"tb1_mode_blk_target=128", false, {"tb1_sensor_type_1 (Sensor type 1): not written: not sent: the device takes "}},
+        "tb2_mode_blk_permitted (Mode blk permitted): not sent: the device refused Mode blk target"}},
+      {"tb1_mode_blk_target=128",
+       {"--sim", "tb1_sensor_type_1=129"},
+       false,
+       {"tb1_sensor_type_1 (Sensor type 1): not sent: the device takes "}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.refused);
-    const std::map<std::string, std::string> found = DeviceState(project_, {"--sim-reset"});
+    std::vector<std::string> device = {"--sim-reset"};
+    device.insert(device.end(), c.device.begin(), c.device.end());
+    const std::map<std::string, std::string> found = DeviceState(project_, device);
     const CommandResult downloaded = RunCommand({"download", project_, "--sim-refuse", c.refused});
     EXPECT_EQ(downloaded.code, c.succeeds ? 0 : 1) << downloaded.out << downloaded.err;
     EXPECT_EQ(Contains(downloaded.out, "Download succeeded\n"), c.succeeds) << downloaded.out;

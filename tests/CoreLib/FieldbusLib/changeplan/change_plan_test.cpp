@@ -35,6 +35,7 @@ constexpr long kAuto = 8;
 constexpr long kManual = 16;
 constexpr long kLocked = 2;
 constexpr long kUserTrim = 104;
+constexpr long kFactoryTrim = 103;
 
 long Number(const VARIANT& value) {
   com::Variant number;
@@ -107,21 +108,29 @@ class Rules final : public ChangeRules {
 class Device final : public FieldbusLib::ChangeDevice {
  public:
   std::map<std::wstring, long> values = {{L"lock", 1},     {L"b_target", kAuto}, {L"r_target", kAuto},
-                                         {L"gated", 0},    {L"other", 0},        {L"method", 103},
+                                         {L"gated", 0},    {L"other", 0},        {L"method", kFactoryTrim},
                                          {L"point", 0},    {L"lo", 0},           {L"hi", 100},
                                          {L"b_permitted", kOut | kAuto | kManual}};
   std::set<std::wstring> refused;  // "item=value" or "item": the device refuses it
   bool holdBlock = false;          // the block's actual mode never follows its target
   bool linkLostAfterFirst = false; // nothing is answered after the first write
+  // The block takes this long to go Out of Service (it leaves at once).
+  platform::Clock::Duration outDelay{};
+  // The request is cancelled once this many writes were taken.
+  std::optional<std::size_t> cancelAfter;
+  bool factoryResets = false;      // the factory calibration method restores the point (0)
   std::vector<std::wstring> log;   // the writes taken, "item=value", in their order
   const std::vector<FieldbusLib::ChangeStep>* steps = nullptr;
 
   long Actual(const std::wstring& block) {
     if (block == L"b" && Out(values[L"r_target"])) return kOut;
     if (block == L"b" && holdBlock) return heldActual;
+    if (block == L"b" && Out(values[L"b_target"]) && platform::Clock::Now() < outSince + outDelay) return leftFrom;
     return OneMode(values[block + L"_target"]);
   }
   long heldActual = kAuto;
+  platform::Clock::Duration outSince{};
+  long leftFrom = kAuto;  // the mode the block is on its way Out of Service from
 
   std::map<std::wstring, com::Variant> Read(const std::vector<std::wstring>& names) override {
     std::map<std::wstring, com::Variant> read;
@@ -138,6 +147,7 @@ class Device final : public FieldbusLib::ChangeDevice {
   }
   DtmLib::ItemResultCollection Send(std::size_t index) override {
     DtmLib::ItemResultCollection results;
+    if (Cancelled()) return results;
     for (const DtmLib::ItemValue& value : (*steps)[index].values) results.Add(SendOne(value.GetName(), value.Value()));
     return results;
   }
@@ -154,14 +164,19 @@ class Device final : public FieldbusLib::ChangeDevice {
     if (item == L"b_permitted" && ModesRefused(values[L"b_target"], number)) return Refuse(item);
     if (item == L"lo" && number > values[L"hi"]) return Refuse(item);
     if (item == L"hi" && number < values[L"lo"]) return Refuse(item);
+    if (item == L"b_target" && Out(number) && !Out(values[item])) {
+      leftFrom = Actual(L"b");
+      outSince = platform::Clock::Now();
+    }
     values[item] = number;
+    if (item == L"method" && number == kFactoryTrim && factoryResets) values[L"point"] = 0;
     log.push_back(write);
     return DtmLib::ItemResult(item, Status::kSuccess);
   }
-  bool Cancelled() override { return false; }
+  bool Cancelled() override { return cancelAfter && log.size() >= *cancelAfter; }
   bool PauseUntil(platform::Clock::Duration until) override {
     platform::Clock::Advance(until - platform::Clock::Now());
-    return true;
+    return !Cancelled();
   }
 
  private:
@@ -265,6 +280,13 @@ const std::vector<Case>& Cases() {
       {"the device refuses the trim point", {}, {{L"point", 5}, {L"method", kUserTrim}}, {L"point"}, false, false},
       {"the device refuses the lock", {}, {{L"lock", kLocked}, {L"other", 7}, {L"gated", 5}}, {L"lock"}, false,
        false},
+      // The way back opens nothing anew: the lock the change opened closes
+      // only after the block went back to its mode.
+      {"the lock opened for a gated item, another value refused", {{L"lock", kLocked}},
+       {{L"lock", 1}, {L"gated", 5}, {L"other", 7}}, {L"other"}, false, false},
+      {"the lock opened for a range, its other end refused", {{L"lock", kLocked}},
+       {{L"lock", 1}, {L"lo", 10}, {L"hi", 300}}, {L"hi=300"}, false, false},
+
       {"the device refuses one end of a range", {}, {{L"lo", 200}, {L"hi", 300}, {L"other", 7}}, {L"hi=300"}, false,
        false},
       // Neither the target nor the permitted modes is taken beside the other
@@ -315,6 +337,12 @@ TEST(ChangePlanTest, ADownloadPutsBackTheRefusedGroupAndWhatNeededIt) {
        {{L"other", 7}},
        {},
        true},
+      // The block's target goes back only after the last write of the other
+      // groups that needs the mode it gave.
+      {"the block Out of Service by the change, a range refused: the other groups written, its target as found",
+       {{L"b_target", kOut}, {L"lo", 200}, {L"hi", 300}, {L"gated", 5}, {L"other", 7}},
+       {L"hi=300"},
+       {{L"gated", 5}, {L"other", 7}}},
       {"the block Out of Service by the change, its item refused: its target as found, another value kept",
        {{L"b_target", kOut}, {L"gated", 5}, {L"other", 7}},
        {L"gated"},
@@ -381,7 +409,7 @@ TEST(ChangePlanTest, AWriteKeptBackWithItsChangeNamesTheWriteNotTaken) {
       EXPECT_EQ(result.GetStatus(), Status::kGroupNotSent);
       const std::wstring said = com::BstrToWString(result.Message());
       EXPECT_NE(said.find(c.reason), std::wstring::npos) << platform::Narrow(said);
-      const std::wstring keptBack = L"not sent: the change is written whole or not at all, and " + c.notTaken +
+      const std::wstring keptBack = L"the change is written whole or not at all, and " + c.notTaken +
                                     L" was not taken: ";
       EXPECT_EQ(said.starts_with(keptBack), item != c.notTaken) << platform::Narrow(said);
     }
@@ -404,6 +432,117 @@ TEST(ChangePlanTest, ALostLinkIsToldAsALostLink) {
   EXPECT_NE(said.find(L"the link to the device was lost"), std::wstring::npos) << platform::Narrow(said);
   EXPECT_EQ(said.find(L"refused"), std::wstring::npos) << platform::Narrow(said);
   EXPECT_EQ(lock.GetStatus(), Status::kCommunicationError);
+}
+
+// A cancel puts back what was written as the way back of a failure does,
+// and waits for each block it takes Out of Service as the change does: the
+// block the change returned already goes out again, slowly, for the put-back.
+TEST(ChangePlanTest, ACancelPutsBackAndWaitsForTheBlock) {
+  Device device;
+  device.outDelay = std::chrono::milliseconds(200);
+  device.cancelAfter = 3;  // the block out, the gated item, the block back
+  const std::vector<FieldbusLib::ChangeStep> steps = StepsOf({{L"gated", 5}, {L"other", 7}});
+  device.steps = &steps;
+  const std::map<std::wstring, long> found = device.values;
+  const FieldbusLib::ChangePlan::Outcome outcome = RunPlan(device, steps, ChangeUndo::kWholeChange);
+  std::string log;
+  for (const std::wstring& write : device.log) log += platform::Narrow(write) + " ";
+  EXPECT_TRUE(outcome.cancelled);
+  EXPECT_EQ(device.values, found) << Text(device.values) << "\nwrites " << log;
+  ASSERT_EQ(outcome.results.size(), 2u);
+  EXPECT_EQ(outcome.results[0].at(0).GetStatus(), Status::kPutBack) << log;
+  EXPECT_EQ(outcome.results[1].at(0).GetStatus(), Status::kGroupNotSent) << log;
+  EXPECT_TRUE(outcome.others.empty()) << log;
+}
+
+// After the run each item's result tells what the device holds, as read
+// back: a written status only for the value chosen, a put-back or a refusal
+// only for the value as found, "not put back" for anything else; and a
+// download's write of the value the device holds already is no write and
+// needs no mode.
+TEST(ChangePlanTest, EachResultTellsWhatTheDeviceHolds) {
+  enum Told { kChosen, kFound, kNeither };
+  struct TellCase {
+    std::string name;
+    std::map<std::wstring, long> device;
+    std::vector<std::pair<std::wstring, long>> change;
+    std::set<std::wstring> refused;
+    bool factoryResets;
+    std::vector<Told> told;           // by step
+    std::vector<std::wstring> writes;  // the writes the device took, in order
+    ChangeUndo undo = ChangeUndo::kWholeChange;
+  };
+  const std::vector<TellCase> cases = {
+      {"a download's value held already, beside another",
+       {},
+       {{L"gated", 0}, {L"other", 7}},
+       {},
+       false,
+       {kChosen, kChosen},
+       {L"other=7"},
+       ChangeUndo::kGroup},
+      // The point written is not held once the method restores it: the
+      // change is put back whole, the point after the method that allows it.
+      {"the factory method written after the trim point it restores",
+       {{L"method", kUserTrim}, {L"point", 3}},
+       {{L"point", 5}, {L"method", kFactoryTrim}},
+       {},
+       true,
+       {kFound, kFound},
+       {L"b_target=128", L"point=5", L"b_target=8", L"method=103", L"method=104", L"b_target=128", L"point=3",
+        L"b_target=8"}},
+      // Taken Out of Service, the block could not go back to a mode its
+      // permitted modes lack: it is not taken out, and what needs it is not sent.
+      {"a block found in a mode it could not be returned to",
+       {{L"b_target", kManual}, {L"b_permitted", kOut | kAuto}},
+       {{L"gated", 5}, {L"other", 7}},
+       {},
+       false,
+       {kFound, kFound},
+       {}},
+      {"a gated item's put-back refused: the block and the lock go back all the same",
+       {},
+       {{L"lock", kLocked}, {L"gated", 5}, {L"other", 7}},
+       {L"other", L"gated=0"},
+       false,
+       {kFound, kNeither, kFound},
+       {L"b_target=128", L"gated=5", L"b_target=8", L"b_target=128", L"b_target=8"}},
+  };
+  for (const TellCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Device device;
+    for (const auto& [item, value] : c.device) device.values[item] = value;
+    device.refused = c.refused;
+    device.factoryResets = c.factoryResets;
+    const std::vector<FieldbusLib::ChangeStep> steps = StepsOf(c.change);
+    device.steps = &steps;
+    const std::map<std::wstring, long> found = device.values;
+    const FieldbusLib::ChangePlan::Outcome outcome = RunPlan(device, steps, c.undo);
+    EXPECT_EQ(device.log, c.writes);
+    ASSERT_EQ(outcome.results.size(), steps.size());
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+      const auto& [item, value] = c.change[i];
+      SCOPED_TRACE(platform::Narrow(item));
+      ASSERT_EQ(outcome.results[i].size(), 1u);
+      const DtmLib::StatusCode status = outcome.results[i].at(0).GetStatus();
+      const long holds = device.values[item];
+      switch (c.told[i]) {
+        case kChosen:
+          EXPECT_TRUE(DtmLib::IsWrittenStatus(status)) << status;
+          EXPECT_EQ(holds, value);
+          break;
+        case kFound:
+          EXPECT_TRUE(DtmLib::IsKeptStatus(status)) << status;
+          EXPECT_EQ(holds, found.at(item));
+          break;
+        case kNeither:
+          EXPECT_EQ(status, Status::kNotPutBack);
+          break;
+      }
+    }
+    EXPECT_EQ(device.values[L"b_target"], found.at(L"b_target"));
+    EXPECT_EQ(device.values[L"lock"], found.at(L"lock"));
+  }
 }
 
 }  // namespace
