@@ -1,11 +1,13 @@
 #include "CoreLib/DtmLib/Gui/WriteFromPages.h"
 
 #include <list>
+#include <map>
 #include <optional>
 #include <set>
 #include <vector>
 
 #include "CoreLib/DtmLib/BlockEntryLog.h"
+#include "CoreLib/DtmLib/ChangeOutcome.h"
 #include "CoreLib/DtmLib/Configuration/DataItemDefinition.h"
 #include "CoreLib/DtmLib/Configuration/DtmConfigurationHelper.h"
 #include "CoreLib/DtmLib/Gui/DtmGui.h"
@@ -22,12 +24,21 @@ namespace DtmLib {
 
 namespace {
 
-enum class WriteResultClass { kSuccess, kWarning, kFailure };
+enum class WriteResultClass { kSuccess, kWarning, kFailure, kLeftChanged };
 
 WriteResultClass ClassOfWriteStatus(StatusCode status) {
-  // A value that was not written (refused by the device, or never sent since
-  // it could not be encoded) is a failure, whatever its warning bit says.
-  if (!IsWrittenStatus(status)) return WriteResultClass::kFailure;
+  // A value the device does not hold as chosen is a failure, whatever its
+  // warning bit says: one it holds as found (refused by the device, never
+  // sent, put back), or one it holds changed otherwise (written, and not put
+  // back when the rest of the change was refused).
+  switch (OutcomeOf(status)) {
+    case ItemOutcome::kAsFound:
+      return WriteResultClass::kFailure;
+    case ItemOutcome::kLeftChanged:
+      return WriteResultClass::kLeftChanged;
+    case ItemOutcome::kAsChosen:
+      break;
+  }
   if (IsWarningStatus(status)) return WriteResultClass::kWarning;
   return WriteResultClass::kSuccess;
 }
@@ -442,6 +453,10 @@ std::wstring DtmUIWriteBase::FailureText(const ItemResult& result) {
   if (explained.empty() && message.empty() && result.GetStatus() == Status::kWriteConversionFailed) {
     return L"The value does not fit the item (too long, or not of its kind); nothing was written.";
   }
+  // What became of a value the device did not refuse itself (not sent, put
+  // back, left changed) is said first, once, then why.
+  if (!Status::IsDeviceError(result.GetStatus()) && result.GetStatus() != Status::kWriteConversionFailed)
+    return OutcomeText(result.GetStatus(), message.empty() ? explained : message);
   if (explained.empty()) return message;
   if (message.empty() || message == explained) return explained;
   return explained + L"\n" + message;
@@ -470,6 +485,9 @@ void DtmUIWriteBase::ProcessWriteResult(ItemResultCollection& results) {
 
   bool audited = false;
   std::vector<ItemResult> failures;  // in the results' order
+  // Failures the device holds changed, with the value it keeps where the
+  // result tells it (the value written); empty where nothing tells it.
+  std::map<std::wstring, std::wstring> kept;
   bool anyWritten = false;
   for (const ItemResult& result : results) {
     const std::wstring& name = result.GetName();
@@ -480,7 +498,7 @@ void DtmUIWriteBase::ProcessWriteResult(ItemResultCollection& results) {
     if (controls.empty()) {
       // A value no control shows (added by a pre-write action): its failure
       // must still reach the user.
-      if (kind == WriteResultClass::kFailure) {
+      if (kind == WriteResultClass::kFailure || kind == WriteResultClass::kLeftChanged) {
         DTM_LOG_ERROR("DtmUIBase::ProcessWriteResult write failed for an item the page does not show: "
                       << WStringToString(name) << " hr = " << result.GetStatus());
         failures.push_back(result);
@@ -535,6 +553,30 @@ void DtmUIWriteBase::ProcessWriteResult(ItemResultCollection& results) {
         }
         ApplyPostWriteAction(name);
         break;
+      case WriteResultClass::kLeftChanged: {
+        // The device holds neither the value found nor the change chosen: the
+        // field is marked, and the box names what the device keeps. A value
+        // the change wrote and could not put back is the value written: the
+        // device changed, and the next change starts from it.
+        const std::wstring text = FailureText(result);
+        if (result.GetStatus() == Status::kNotPutBack) {
+          com::Variant value;
+          auditControl->get_Value(value.Out());
+          const std::optional<std::wstring> shown = WriteValueText(
+              value.raw(), _ConfigurationHelper ? _ConfigurationHelper->GetDataItemDefinition(name) : nullptr);
+          kept[name] = shown.value_or(std::wstring());
+          AuditWrittenValue(auditControl, name, document.get());
+          audited = true;
+        } else {
+          kept[name] = std::wstring();
+        }
+        for (IDTMDataControl* control : controls) {
+          const HRESULT hr = control->SetMode(kStatusModeWriteError, com::Bstr(text).get());
+          if (FAILED(hr)) DTM_LOG_ERROR("DtmUIBase::ProcessWriteResult SetMode failed hr = " << hr);
+        }
+        failures.push_back(result);
+        break;
+      }
       case WriteResultClass::kFailure: {
         const std::wstring text = FailureText(result);
         for (IDTMDataControl* control : controls) {
@@ -563,19 +605,24 @@ void DtmUIWriteBase::ProcessWriteResult(ItemResultCollection& results) {
   // in the results the caller holds.
   if (!failures.empty() && ::IsWindow(_WndHandle)) {
     // One value: its failure. Several: each by its field, and where none of
-    // the Apply's values was kept, that the device holds none of them.
+    // the Apply's values was kept, that the device holds none of them. A
+    // value the device holds changed is named with what it keeps.
+    auto labelOf = [this](const std::wstring& name) {
+      std::wstring label = FieldLabel(_ConfigurationHelper ? _ConfigurationHelper->GetDataItemDefinition(name) : nullptr);
+      return label.empty() ? name : label;
+    };
     std::wstring message = L"Writing data to the device failed!!";
     if (failures.size() == 1) {
       message += L"\nError: " + FailureText(failures.front());
     } else {
-      for (const ItemResult& failure : failures) {
-        std::wstring label =
-            FieldLabel(_ConfigurationHelper ? _ConfigurationHelper->GetDataItemDefinition(failure.GetName()) : nullptr);
-        if (label.empty()) label = failure.GetName();
-        message += L"\n" + label + L": " + FailureText(failure);
-      }
-      if (!anyWritten)
+      for (const ItemResult& failure : failures) message += L"\n" + labelOf(failure.GetName()) + L": " + FailureText(failure);
+      if (!anyWritten && kept.empty())
         message += L"\nNone of the " + std::to_wstring(failures.size()) + L" values of this change was kept.";
+    }
+    for (const auto& [name, value] : kept) {
+      message += L"\nThe device keeps " +
+                 (value.empty() ? std::wstring(L"a value neither as found nor as chosen") : L"the value " + value) +
+                 L" for " + labelOf(name) + L".";
     }
     ShowOkBox(L"messageStop", L"Write Error", message);
   }

@@ -384,7 +384,7 @@ TEST_F(TransferTest, ADownloadThatCouldNotWriteSomeItemsNamesThemAndFails) {
   EXPECT_TRUE(Contains(downloaded.err, std::to_string(failed) + " of " + std::to_string(total) + " items not written"))
       << downloaded.err;
   // Each by its name (and label) with why, one line each; only the held block's.
-  const std::size_t sensorType = out.find("\n  tb1_sensor_type_1 (Sensor type 1): not written: not sent: the device takes ");
+  const std::size_t sensorType = out.find("\n  tb1_sensor_type_1 (Sensor type 1): not sent: the device takes ");
   ASSERT_NE(sensorType, std::string::npos) << out;
   EXPECT_TRUE(Contains(out.substr(sensorType, out.find('\n', sensorType + 1) - sensorType),
                        "only Out of Service, and its block did not go Out of Service in time (Mode blk target) "
@@ -501,7 +501,7 @@ TEST_F(TransferTest, ADownloadRefusedPartWayLeavesEveryBlockInTheModeItWasFoundI
        {"rb_mode_blk_target=16"},
        {"rb=300", "tb1=300"},
        {"rb_mode_blk_target (Mode blk target): " + refusedRange,
-        "rb_mode_blk_permitted (Mode blk permitted): not written: " + groupNotSent("Mode blk target")}},
+        "rb_mode_blk_permitted (Mode blk permitted): " + groupNotSent("Mode blk target")}},
       {"a block found in manual, downloaded with a mode the device does not permit",
        {{L"ai1_mode_blk_target", L"32"}},
        {"ai1_mode_blk_target=16", "ai1_mode_blk_actual=16"},
@@ -514,7 +514,7 @@ TEST_F(TransferTest, ADownloadRefusedPartWayLeavesEveryBlockInTheModeItWasFoundI
        {"tb1_primary_value_range_1_eu_100_r_1"},
        {"tb1=300"},
        {"tb1_primary_value_range_1_eu_100_r_1 (Primary value range 1 eu 100 r 1): " + refusedRange,
-        "tb1_primary_value_range_1_eu_0_r_1 (Primary value range 1 eu 0 r 1): not written: " +
+        "tb1_primary_value_range_1_eu_0_r_1 (Primary value range 1 eu 0 r 1): " +
             groupNotSent("Primary value range 1 eu 100 r 1")}},
       {"a calibration point outside a user trim",
        {{L"tb1_cal_point_lo_1", L"5"}},
@@ -1367,7 +1367,7 @@ TEST_F(TransferTest, ADownloadWritesARangeInAnOrderTheNewDeviceTakesOrPutsItBack
             << line;
       }
       EXPECT_TRUE(Contains(downloaded.out, "  " + first + " (")) << downloaded.out;
-      EXPECT_TRUE(Contains(downloaded.out, "written, then put back as the device held it: the device refused "))
+      EXPECT_TRUE(Contains(downloaded.out, ": put back as the device held it: the device refused "))
           << downloaded.out;
       EXPECT_TRUE(Contains(downloaded.out, "  " + second.substr(0, second.find('=')) + " (")) << downloaded.out;
       EXPECT_EQ(held, (std::map<std::string, double>{{c.lower, c.foundLower}, {c.upper, c.foundUpper}}));
@@ -1410,7 +1410,7 @@ TEST_F(TransferTest, ADownloadWritesABlockTypeWithItsParameterOrNeither) {
   const Case cases[] = {
       {"an analog input block with its PV", {"tb3_spm2_block_type=257", "tb3_spm2_param_index=7"}, {}, true, ""},
       {"the PV refused by the new device", {"tb3_spm2_block_type=257", "tb3_spm2_param_index=7"},
-       {"--sim-refuse", "tb3_spm2_param_index=7"}, false, "written, then put back as the device held it"},
+       {"--sim-refuse", "tb3_spm2_param_index=7"}, false, "put back as the device held it: "},
       {"an analog input block with the new device's parameter",
        {"tb3_spm2_block_type=257", "tb3_spm2_param_index=29"}, {}, false,
        "keeps its value: Sensor 2 (29) is not a choice of "},
@@ -1494,8 +1494,8 @@ TEST_F(TransferTest, ADownloadSaysWhenTheDeviceWillNotTakeABlockOutOfServiceOrIt
       {"tb2_mode_blk_target=8",
        false,
        {"tb2_mode_blk_target (Mode blk target): refused by the device: value out of range (status 0x80000064)",
-        "tb2_mode_blk_permitted (Mode blk permitted): not written: not sent: the device refused Mode blk target"}},
-      {"tb1_mode_blk_target=128", false, {"tb1_sensor_type_1 (Sensor type 1): not written: not sent: the device takes "}},
+        "tb2_mode_blk_permitted (Mode blk permitted): not sent: the device refused Mode blk target"}},
+      {"tb1_mode_blk_target=128", false, {"tb1_sensor_type_1 (Sensor type 1): not sent: the device takes "}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.refused);
