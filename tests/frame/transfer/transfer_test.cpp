@@ -26,6 +26,7 @@
 #include "tests/frame/core/DeviceState.h"
 #include "tests/frame/core/FrameCoreFixture.h"
 #include "tests/support/DtmLogCapture.h"
+#include "tests/support/SaidOnce.h"
 
 namespace {
 
@@ -438,6 +439,8 @@ TEST_F(TransferTest, ANewProjectIsDownloadedWithItsBlocksOutOfServiceAndItsTarge
 // The "Download incomplete" lines of a download's output ("  NAME (LABEL): REASON").
 std::vector<std::string> NotWrittenLines(const std::string& out) {
   std::vector<std::string> lines;
+  // However each item is told, what the device holds is said once.
+  EXPECT_EQ(said_once::LinesSayingAWordTwice(out), std::vector<std::string>{}) << out;
   const std::size_t listed = out.find("Download incomplete: ");
   if (listed == std::string::npos) return lines;
   std::istringstream text(out.substr(out.find('\n', listed) + 1));
