@@ -1413,7 +1413,7 @@ TEST_F(TransferTest, ADownloadWritesABlockTypeWithItsParameterOrNeither) {
   const Case cases[] = {
       {"an analog input block with its PV", {"tb3_spm2_block_type=257", "tb3_spm2_param_index=7"}, {}, true, ""},
       {"the PV refused by the new device", {"tb3_spm2_block_type=257", "tb3_spm2_param_index=7"},
-       {"--sim-refuse", "tb3_spm2_param_index=7"}, false, "put back as the device held it: "},
+       {"--sim-refuse", "tb3_spm2_param_index=7"}, false, "): put back as the device held it: "},
       {"an analog input block with the new device's parameter",
        {"tb3_spm2_block_type=257", "tb3_spm2_param_index=29"}, {}, false,
        "keeps its value: Sensor 2 (29) is not a choice of "},
