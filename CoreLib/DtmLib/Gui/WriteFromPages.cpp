@@ -4,6 +4,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "CoreLib/DtmLib/BlockEntryLog.h"
@@ -180,8 +181,49 @@ bool DtmUIWriteBase::CollectHotValues(ItemValueCollection& values) {
     }
     values.Add(ItemValue(name, value.raw()));
   }
-  if (!whole) values.Clear();
+  if (!whole) {
+    values.Clear();
+    return whole;
+  }
+  // A box ticked that is one of its parameter's choices writes the parameter
+  // whole, in place of every box of it: a parameter with two choices ticked
+  // is left to its boxes' bits (and the check of the value they make).
+  _ChoiceBoxes.clear();
+  std::map<std::wstring, std::optional<com::Variant>> chosen;  // by parameter; none: ticked twice
+  for (const ItemValue& value : values) {
+    if (auto choice = TickedChoice(value.GetName(), value.Value())) {
+      auto [at, fresh] = chosen.try_emplace(choice->first, std::move(choice->second));
+      if (!fresh) at->second.reset();
+    }
+  }
+  std::erase_if(chosen, [](const auto& entry) { return !entry.second.has_value(); });
+  if (chosen.empty()) return whole;
+  ItemValueCollection folded;
+  for (const ItemValue& value : values) {
+    const std::wstring parameter = ParameterOfBit(value.GetName());
+    if (!parameter.empty() && chosen.count(parameter) != 0) {
+      _ChoiceBoxes[parameter].push_back(value.GetName());
+    } else {
+      folded.Add(value);
+    }
+  }
+  for (const auto& [parameter, wholeValue] : chosen) folded.Add(ItemValue(parameter, wholeValue->raw()));
+  values = std::move(folded);
   return whole;
+}
+
+std::list<IDTMDataControl*> DtmUIWriteBase::ControlsShowing(const std::wstring& itemName) {
+  std::list<IDTMDataControl*> controls;
+  FindDataControlList(itemName, controls);
+  if (auto boxes = _ChoiceBoxes.find(itemName); boxes != _ChoiceBoxes.end()) {
+    for (const std::wstring& box : boxes->second) {
+      std::list<IDTMDataControl*> shown;
+      FindDataControlList(box, shown);
+      controls.splice(controls.end(), shown);
+    }
+  }
+  controls.remove(nullptr);
+  return controls;
 }
 
 int DtmUIWriteBase::ValidateEmptyDataAndShowWarning(IDTMDataControl* control) {
@@ -309,10 +351,7 @@ bool DtmUIWriteBase::ValidateChangeAndShowWarning(const ItemValueCollection& cha
     const std::wstring reason = com::BstrToWString(refusal.Message());
     DTM_LOG_INFO("DtmUIBase::ValidateChangeAndShowWarning " << WStringToString(name) << " refused: "
                                                            << WStringToString(reason));
-    std::list<IDTMDataControl*> controls;
-    FindDataControlList(name, controls);
-    for (IDTMDataControl* control : controls) {
-      if (control == nullptr) continue;
+    for (IDTMDataControl* control : ControlsShowing(name)) {
       const HRESULT mode =
           control->SetMode(static_cast<DtmStatusMode>(DtmStatusInvalidValue), com::Bstr(reason).get());
       if (FAILED(mode)) DTM_LOG_ERROR("DtmUIBase::ValidateChangeAndShowWarning SetMode failed hr = " << mode);
@@ -465,6 +504,22 @@ std::wstring DtmUIWriteBase::FailureText(const ItemResult& result) {
 void DtmUIWriteBase::ProcessWriteResult(ItemResultCollection& results) {
   BlockEntryLog trace("DtmUIBase::ProcessWriteResult");
   ModuleContextScope context;
+
+  // A parameter a ticked choice wrote whole: its result is each box's (the
+  // boxes of the change last collected, once).
+  if (const std::map<std::wstring, std::vector<std::wstring>> choices = std::exchange(_ChoiceBoxes, {});
+      !choices.empty()) {
+    ItemResultCollection told;
+    for (const ItemResult& result : results) {
+      auto boxes = choices.find(result.GetName());
+      if (boxes == choices.end()) {
+        told.Add(result);
+        continue;
+      }
+      for (const std::wstring& box : boxes->second) told.Add(ItemResult(box, result.GetStatus(), result.Message()));
+    }
+    results = std::move(told);
+  }
 
   // The audit-trail document of this write, when the DTM object offers one.
   com::ComPtr<IGenericAuditTrail> auditTrail;
