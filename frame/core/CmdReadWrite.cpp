@@ -563,7 +563,8 @@ int Write(const CommandArgs& args, std::ostream& out, std::ostream& err) {
         // The rest of the change not as chosen, this value not put back: it
         // counts as written where the device holds the value chosen.
         lines << "  " << N(name) << ": " << OutcomeLine(outcome) << "\n";
-        auto chosen = std::find_if(values.begin(), values.end(), [&name](const WriteValue& v) { return v.name == name; });
+        const std::wstring& item = name;
+        auto chosen = std::find_if(values.begin(), values.end(), [&item](const WriteValue& v) { return v.name == item; });
         if (PrintHeld(lines, texts, name, chosen != values.end() ? chosen->value : com::Variant(), read)) {
           ++asChosen;
         } else {
