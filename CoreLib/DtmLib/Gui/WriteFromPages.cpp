@@ -492,11 +492,9 @@ std::wstring DtmUIWriteBase::FailureText(const ItemResult& result) {
   if (explained.empty() && message.empty() && result.GetStatus() == Status::kWriteConversionFailed) {
     return L"The value does not fit the item (too long, or not of its kind); nothing was written.";
   }
-  // What became of a value the device did not refuse itself (not sent, put
-  // back, left changed) is said first, once, then why.
-  if (!Status::IsDeviceError(result.GetStatus()) && result.GetStatus() != Status::kWriteConversionFailed)
-    return OutcomeText(result.GetStatus(), message.empty() ? explained : message);
-  if (explained.empty()) return message;
+  // A status the DTM does not describe (a change's own: not sent, put back,
+  // left changed) is told by what the device holds, once, then why.
+  if (explained.empty()) return OutcomeText(result.GetStatus(), message);
   if (message.empty() || message == explained) return explained;
   return explained + L"\n" + message;
 }
@@ -557,6 +555,7 @@ void DtmUIWriteBase::ProcessWriteResult(ItemResultCollection& results) {
         DTM_LOG_ERROR("DtmUIBase::ProcessWriteResult write failed for an item the page does not show: "
                       << WStringToString(name) << " hr = " << result.GetStatus());
         failures.push_back(result);
+        if (kind == WriteResultClass::kLeftChanged) kept[name] = std::wstring();
       } else {
         anyWritten = true;
       }
@@ -675,9 +674,8 @@ void DtmUIWriteBase::ProcessWriteResult(ItemResultCollection& results) {
         message += L"\nNone of the " + std::to_wstring(failures.size()) + L" values of this change was kept.";
     }
     for (const auto& [name, value] : kept) {
-      message += L"\nThe device keeps " +
-                 (value.empty() ? std::wstring(L"a value neither as found nor as chosen") : L"the value " + value) +
-                 L" for " + labelOf(name) + L".";
+      message += value.empty() ? L"\nThe device may hold a value neither as found nor as chosen for " + labelOf(name) + L"."
+                               : L"\nThe device keeps the value " + value + L" for " + labelOf(name) + L".";
     }
     ShowOkBox(L"messageStop", L"Write Error", message);
   }
