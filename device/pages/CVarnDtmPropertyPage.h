@@ -5,7 +5,8 @@
 // configuration changed and expires the values that depend on it - also on a
 // screen that binds no item at all. And a choice the user changes rebuilds,
 // at once, every list of the screen that follows it (a monitor's parameters
-// follow the type of the block it monitors), before Apply.
+// follow the type of the block it monitors), before Apply. A block's target
+// mode box ticked makes the target that one mode.
 //
 // A screen class passes its own template id to the constructor and registers
 // itself with DTMVARN_REGISTER_PAGE.
@@ -34,6 +35,11 @@ class CVarnDtmPropertyPage : public DtmLib::DtmPropertyPage {
   // The framework's handling of a user's edit; then every list of the screen
   // that follows the edited choice offers the entries of the value chosen.
   void UserValueChanged(IDtmControl* control) override;
+  // A block's target mode is one mode: a target's mode box ticked writes the
+  // target as that mode alone ("tb1_mode_blk_target_oos_bit" ticked: the
+  // target Out of Service, not Out of Service besides a Manual no box shows).
+  std::optional<std::pair<std::wstring, com::Variant>> TickedChoice(const std::wstring& itemName,
+                                                                    const VARIANT& value) override;
 };
 
 }  // namespace dtmvarn

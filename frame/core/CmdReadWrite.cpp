@@ -34,6 +34,7 @@
 #include <set>
 #include <sstream>
 
+#include "CoreLib/DtmLib/ChangeOutcome.h"
 #include "CoreLib/DtmLib/Configuration/DataItemDefinition.h"
 #include "CoreLib/DtmLib/SetOfModes.h"
 #include "CoreLib/DtmLib/StatusCode.h"
@@ -59,7 +60,8 @@ bool ItemDone(LONG status) {
   return DtmLib::IsGoodStatus(status) || status == Status::kNoTransactionNeeded;
 }
 
-std::string StatusText(LONG status) {
+// What the program says of a status it knows; null for any other.
+const char* KnownStatusText(LONG status) {
   struct Known {
     DtmLib::StatusCode code;
     const char* text;
@@ -80,13 +82,15 @@ std::string StatusText(LONG status) {
       {Status::kInvalidReadAnswer, "invalid read answer"},
       {Status::kNotConnected, "not connected"},
       {Status::kDataSetNotLocked, "the data set is locked by another user"},
-      {Status::kPutBack, "put back as the device held it"},
-      {Status::kGroupNotSent, "not sent"},
-      {Status::kNotPutBack, "left changed"},
   };
-  std::string text = "status " + HexCode(status);
   for (const Known& known : kKnown)
-    if (known.code == status) return text + ", " + known.text;
+    if (known.code == status) return known.text;
+  return nullptr;
+}
+
+std::string StatusText(LONG status) {
+  std::string text = "status " + HexCode(status);
+  if (const char* known = KnownStatusText(status)) return text + ", " + known;
   if (Status::IsDeviceError(status)) return text + ", refused by the device";
   if (status == 0) return text + ", good";
   return text;
@@ -269,6 +273,49 @@ void ReportFailed(std::ostream& err, const char* what, const std::vector<std::ws
   err << "\n";
 }
 
+// "WORD: REASON  (status 0x...)" for a value the device does not hold as
+// chosen: what it holds in the DTM's words, said once, then why (what the
+// program knows of the status where the DTM gave no words).
+std::string OutcomeLine(const WriteResult& result) {
+  std::wstring reason = result.message;
+  if (reason.empty()) {
+    if (const char* known = KnownStatusText(result.status)) reason = W(known);
+  }
+  return N(DtmLib::OutcomeText(result.status, reason)) + "  (status " + HexCode(result.status) + ")";
+}
+
+// "    the device holds TEXT UNIT" for an item the change left changed, as
+// read back (", the value chosen" where it is the value `chosen`); why it
+// could not be read otherwise. Whether the device holds the value chosen.
+bool PrintHeld(std::ostream& out, ItemTexts& texts, const std::wstring& name, const com::Variant& chosen,
+               const std::map<std::wstring, ReadValue>& read) {
+  const ItemInfo* info = texts.Describe(name);
+  auto found = read.find(name);
+  if (info == nullptr || found == read.end() || !ItemDone(found->second.status)) {
+    out << "    what the device holds could not be read back\n";
+    return false;
+  }
+  const std::wstring held = TrimPadding(texts.ValueText(*info, found->second));
+  const std::wstring chosenText = chosen.vt() == VT_BSTR ? com::BstrToWString(chosen.raw().bstrVal) : std::wstring();
+  const bool asChosen = chosen.vt() == VT_BSTR && held == TrimPadding(texts.ValueText(*info, chosenText, chosen));
+  std::wstring text = held;
+  if (const std::wstring unit = texts.Unit(*info, read); !unit.empty()) text += L" " + unit;
+  out << "    the device holds " << N(text) << (asChosen ? ", the value chosen" : "") << "\n";
+  return asChosen;
+}
+
+// "  NAME (WHAT)": an item the change was not given, by its block where it
+// is a block's mode ("the sensor transducer block"), else by its label.
+void PrintOther(std::ostream& out, ItemTexts& texts, const std::wstring& name) {
+  const std::wstring block =
+      DtmLib::BlockNameOfTarget([&texts](const std::wstring& key) { return texts.String(key); }, name);
+  if (block.empty()) {
+    PrintName(out, texts, name);
+  } else {
+    out << "  " << N(name) << " (" << N(block) << ")";
+  }
+}
+
 }  // namespace
 
 int Read(const CommandArgs& args, std::ostream& out, std::ostream& err) {
@@ -417,16 +464,21 @@ int Write(const CommandArgs& args, std::ostream& out, std::ostream& err) {
       err << "dtmframe: " << error << "\n";
       return session.Finish(kFailed);
     }
+    // Every result of an item (its write's, and what became of it after): the
+    // one that leaves the device furthest from the chosen value tells it.
     for (WriteResult& result : results) {
-      const std::wstring name = result.name;
-      written.insert_or_assign(name, std::move(result));
+      auto [kept, fresh] = written.try_emplace(result.name, result);
+      if (!fresh && DtmLib::OutcomeOf(result.status) >= DtmLib::OutcomeOf(kept->second.status))
+        kept->second = std::move(result);
     }
   }
-  // What the device holds now, for the items it took.
+  // What the device holds now, for the items it may have changed: those it
+  // took, and those it left changed.
   std::vector<std::wstring> check;
   for (const WriteValue& value : values) {
     auto result = written.find(value.name);
-    if (result != written.end() && DtmLib::IsWrittenStatus(result->second.status)) check.push_back(value.name);
+    if (result != written.end() && DtmLib::OutcomeOf(result->second.status) != DtmLib::ItemOutcome::kAsFound)
+      check.push_back(value.name);
   }
   std::map<std::wstring, ReadValue> read;
   if (!check.empty() && !ReadWithUnits(session.Connection(), texts, check, &read, &error)) {
@@ -464,66 +516,85 @@ int Write(const CommandArgs& args, std::ostream& out, std::ostream& err) {
     }
   }
 
-  // The lines first: the header says how many of the items were written.
+  // The lines first: the header says how many of the items the device holds
+  // as chosen. Every item is told by what the device holds: the value
+  // chosen (as read back), the value found (refused, not sent or put back,
+  // with why), or neither ("left changed", with what it holds).
   std::ostringstream lines;
-  std::size_t notWritten = 0;  // refused or never answered, as the lines say
+  std::size_t asChosen = 0;
+  std::vector<std::wstring> asFound;      // not written: the device holds them as found
+  std::vector<std::wstring> leftChanged;  // neither as found nor as chosen
+  std::vector<std::wstring> unread;       // written, but not read back
   for (const auto& [name, text] : assignments) {
     if (settingNames.count(name) != 0) {
       if (auto failure = settingFailures.find(name); failure != settingFailures.end()) {
         lines << "  " << N(name) << ": not written, " << failure->second << "\n";
-        failed.push_back(name);
-        ++notWritten;
-      } else if (!PrintSetting(lines, texts, dtm.get(), name, "written, but not read back")) {
-        failed.push_back(name);
+        asFound.push_back(name);
+        continue;
       }
+      ++asChosen;
+      if (!PrintSetting(lines, texts, dtm.get(), name, "written, but not read back")) unread.push_back(name);
       continue;
     }
     auto result = written.find(name);
     if (result == written.end()) {
-      lines << "  " << N(name) << ": not written, the DTM did not answer for it\n";
-      failed.push_back(name);
-      ++notWritten;
+      // Nothing tells what became of it.
+      lines << "  " << N(name) << ": " << N(DtmLib::OutcomeWord(Status::kGeneralFailure))
+            << ": the DTM did not answer for it\n";
+      leftChanged.push_back(name);
       continue;
     }
-    // Written, and the change failed: the device refused to put it back.
-    if (result->second.status == Status::kNotPutBack) {
-      lines << "  " << N(name) << ": left changed, " << N(result->second.message) << "\n";
-      failed.push_back(name);
-      ++notWritten;
-      continue;
+    const WriteResult& outcome = result->second;
+    switch (DtmLib::OutcomeOf(outcome.status)) {
+      case DtmLib::ItemOutcome::kAsChosen:
+        // Written: the value it reads back, or why that read failed; with
+        // what the DTM had to say of it (a block taken Out of Service for it).
+        ++asChosen;
+        if (!PrintValue(lines, texts, name, read, "written, but not read back")) unread.push_back(name);
+        if (!outcome.message.empty()) lines << "    (" << N(outcome.message) << ")\n";
+        break;
+      case DtmLib::ItemOutcome::kAsFound:
+        lines << "  " << N(name) << ": " << OutcomeLine(outcome) << "\n";
+        for (const std::wstring& line : DeviceRefusalDescription(dtm.get(), outcome.status))
+          lines << "    " << N(line) << "\n";
+        asFound.push_back(name);
+        break;
+      case DtmLib::ItemOutcome::kLeftChanged: {
+        // The rest of the change not as chosen, this value not put back: it
+        // counts as written where the device holds the value chosen.
+        lines << "  " << N(name) << ": " << OutcomeLine(outcome) << "\n";
+        const std::wstring& item = name;
+        auto chosen = std::find_if(values.begin(), values.end(), [&item](const WriteValue& v) { return v.name == item; });
+        if (PrintHeld(lines, texts, name, chosen != values.end() ? chosen->value : com::Variant(), read)) {
+          ++asChosen;
+        } else {
+          leftChanged.push_back(name);
+        }
+        break;
+      }
     }
-    if (!DtmLib::IsWrittenStatus(result->second.status)) {
-      lines << "  " << N(name) << ": not written, " << StatusText(result->second.status);
-      if (!result->second.message.empty()) lines << " (" << N(result->second.message) << ")";
-      lines << "\n";
-      for (const std::wstring& line : DeviceRefusalDescription(dtm.get(), result->second.status))
-        lines << "    " << N(line) << "\n";
-      failed.push_back(name);
-      ++notWritten;
-      continue;
-    }
-    // Written: the value it reads back, or why that read failed; with what
-    // the DTM had to say of it (a block taken Out of Service for it, say).
-    if (!PrintValue(lines, texts, name, read, "written, but not read back")) failed.push_back(name);
-    if (!result->second.message.empty()) lines << "    (" << N(result->second.message) << ")\n";
   }
-  std::vector<std::wstring> leftChanged;
   // What the change did to items it was not given (a block it took Out of
-  // Service and could not return): the device is not as chosen.
+  // Service and could not return), named by their block where they are one's
+  // mode.
   for (const auto& [name, result] : written) {
     const std::wstring& item = name;
     const bool given = std::any_of(assignments.begin(), assignments.end(),
                                    [&item](const auto& assignment) { return assignment.first == item; });
     if (given) continue;
-    lines << "  " << N(name) << ": " << (result.message.empty() ? StatusText(result.status) : N(result.message)) << "\n";
-    if (!DtmLib::IsWrittenStatus(result.status)) leftChanged.push_back(name);
+    PrintOther(lines, texts, name);
+    const bool left = DtmLib::OutcomeOf(result.status) == DtmLib::ItemOutcome::kLeftChanged;
+    lines << ": " << (left ? OutcomeLine(result) : result.message.empty() ? StatusText(result.status) : N(result.message))
+          << "\n";
+    if (left) leftChanged.push_back(name);
   }
   out << "Wrote ";
-  if (notWritten != 0) out << assignments.size() - notWritten << " of ";
+  if (asChosen != assignments.size()) out << asChosen << " of ";
   out << assignments.size() << " item(s):\n" << lines.str();
-  if (!failed.empty()) ReportFailed(err, "not written", failed);
+  if (!asFound.empty()) ReportFailed(err, "not written", asFound);
   if (!leftChanged.empty()) ReportFailed(err, "left neither as found nor as chosen", leftChanged);
-  if (!failed.empty() || !leftChanged.empty()) return session.Finish(kFailed);
+  if (!unread.empty()) ReportFailed(err, "written, but not read back", unread);
+  if (!asFound.empty() || !leftChanged.empty() || !unread.empty()) return session.Finish(kFailed);
   return session.Finish(kOk);
 }
 

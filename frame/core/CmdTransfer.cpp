@@ -25,6 +25,7 @@
 #include <optional>
 #include <sstream>
 
+#include "CoreLib/DtmLib/ChangeOutcome.h"
 #include "frame/core/CommandList.h"
 #include "frame/core/CommandSupport.h"
 #include "frame/core/FrameEvents.h"
@@ -149,11 +150,22 @@ std::optional<std::vector<ItemNote>> ItemNotes(DtmInstance& instance, const wcha
   return items;
 }
 
-// "  NAME (LABEL): REASON" for each item.
-void PrintItemNotes(std::ostream& out, ItemTexts& texts, const std::vector<ItemNote>& items) {
+// "  NAME (LABEL): REASON" for each item; with `blocks`, a block's mode item
+// is named by its block ("the sensor transducer block"), as what the change
+// left of a block is told, not by the label every block's mode has.
+enum class Naming { kByLabel, kBlocksByBlock };
+void PrintItemNotes(std::ostream& out, ItemTexts& texts, const std::vector<ItemNote>& items,
+                    Naming naming = Naming::kByLabel) {
   for (const ItemNote& item : items) {
     out << "  " << N(item.name);
-    if (const std::wstring label = texts.Label(item.name); !label.empty() && label != item.name)
+    std::wstring label = texts.Label(item.name);
+    if (naming == Naming::kBlocksByBlock) {
+      if (std::wstring block =
+              DtmLib::BlockNameOfTarget([&texts](const std::wstring& key) { return texts.String(key); }, item.name);
+          !block.empty())
+        label = std::move(block);
+    }
+    if (!label.empty() && label != item.name)
       out << " (" << N(label) << ")";
     if (!item.reason.empty()) out << ": " << N(item.reason);
     out << "\n";
@@ -333,7 +345,7 @@ int Transfer(Direction direction, const CommandArgs& args, std::ostream& out, st
       } else {
         out << "The device is not as chosen:\n";
       }
-      PrintItemNotes(out, texts, *notes);
+      PrintItemNotes(out, texts, *notes, direction == Direction::Download ? Naming::kBlocksByBlock : Naming::kByLabel);
     }
   }
   if (direction == Direction::Upload && finished && !success) {

@@ -1,11 +1,14 @@
 #include "CoreLib/DtmLib/Gui/WriteFromPages.h"
 
 #include <list>
+#include <map>
 #include <optional>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "CoreLib/DtmLib/BlockEntryLog.h"
+#include "CoreLib/DtmLib/ChangeOutcome.h"
 #include "CoreLib/DtmLib/Configuration/DataItemDefinition.h"
 #include "CoreLib/DtmLib/Configuration/DtmConfigurationHelper.h"
 #include "CoreLib/DtmLib/Gui/DtmGui.h"
@@ -22,12 +25,21 @@ namespace DtmLib {
 
 namespace {
 
-enum class WriteResultClass { kSuccess, kWarning, kFailure };
+enum class WriteResultClass { kSuccess, kWarning, kFailure, kLeftChanged };
 
 WriteResultClass ClassOfWriteStatus(StatusCode status) {
-  // A value that was not written (refused by the device, or never sent since
-  // it could not be encoded) is a failure, whatever its warning bit says.
-  if (!IsWrittenStatus(status)) return WriteResultClass::kFailure;
+  // A value the device does not hold as chosen is a failure, whatever its
+  // warning bit says: one it holds as found (refused by the device, never
+  // sent, put back), or one it holds changed otherwise (written, and not put
+  // back when the rest of the change was refused).
+  switch (OutcomeOf(status)) {
+    case ItemOutcome::kAsFound:
+      return WriteResultClass::kFailure;
+    case ItemOutcome::kLeftChanged:
+      return WriteResultClass::kLeftChanged;
+    case ItemOutcome::kAsChosen:
+      break;
+  }
   if (IsWarningStatus(status)) return WriteResultClass::kWarning;
   return WriteResultClass::kSuccess;
 }
@@ -169,8 +181,49 @@ bool DtmUIWriteBase::CollectHotValues(ItemValueCollection& values) {
     }
     values.Add(ItemValue(name, value.raw()));
   }
-  if (!whole) values.Clear();
+  if (!whole) {
+    values.Clear();
+    return whole;
+  }
+  // A box ticked that is one of its parameter's choices writes the parameter
+  // whole, in place of every box of it: a parameter with two choices ticked
+  // is left to its boxes' bits (and the check of the value they make).
+  _ChoiceBoxes.clear();
+  std::map<std::wstring, std::optional<com::Variant>> chosen;  // by parameter; none: ticked twice
+  for (const ItemValue& value : values) {
+    if (auto choice = TickedChoice(value.GetName(), value.Value())) {
+      auto [at, fresh] = chosen.try_emplace(choice->first, std::move(choice->second));
+      if (!fresh) at->second.reset();
+    }
+  }
+  std::erase_if(chosen, [](const auto& entry) { return !entry.second.has_value(); });
+  if (chosen.empty()) return whole;
+  ItemValueCollection folded;
+  for (const ItemValue& value : values) {
+    const std::wstring parameter = ParameterOfBit(value.GetName());
+    if (!parameter.empty() && chosen.count(parameter) != 0) {
+      _ChoiceBoxes[parameter].push_back(value.GetName());
+    } else {
+      folded.Add(value);
+    }
+  }
+  for (const auto& [parameter, wholeValue] : chosen) folded.Add(ItemValue(parameter, wholeValue->raw()));
+  values = std::move(folded);
   return whole;
+}
+
+std::list<IDTMDataControl*> DtmUIWriteBase::ControlsShowing(const std::wstring& itemName) {
+  std::list<IDTMDataControl*> controls;
+  FindDataControlList(itemName, controls);
+  if (auto boxes = _ChoiceBoxes.find(itemName); boxes != _ChoiceBoxes.end()) {
+    for (const std::wstring& box : boxes->second) {
+      std::list<IDTMDataControl*> shown;
+      FindDataControlList(box, shown);
+      controls.splice(controls.end(), shown);
+    }
+  }
+  controls.remove(nullptr);
+  return controls;
 }
 
 int DtmUIWriteBase::ValidateEmptyDataAndShowWarning(IDTMDataControl* control) {
@@ -298,10 +351,7 @@ bool DtmUIWriteBase::ValidateChangeAndShowWarning(const ItemValueCollection& cha
     const std::wstring reason = com::BstrToWString(refusal.Message());
     DTM_LOG_INFO("DtmUIBase::ValidateChangeAndShowWarning " << WStringToString(name) << " refused: "
                                                            << WStringToString(reason));
-    std::list<IDTMDataControl*> controls;
-    FindDataControlList(name, controls);
-    for (IDTMDataControl* control : controls) {
-      if (control == nullptr) continue;
+    for (IDTMDataControl* control : ControlsShowing(name)) {
       const HRESULT mode =
           control->SetMode(static_cast<DtmStatusMode>(DtmStatusInvalidValue), com::Bstr(reason).get());
       if (FAILED(mode)) DTM_LOG_ERROR("DtmUIBase::ValidateChangeAndShowWarning SetMode failed hr = " << mode);
@@ -442,7 +492,9 @@ std::wstring DtmUIWriteBase::FailureText(const ItemResult& result) {
   if (explained.empty() && message.empty() && result.GetStatus() == Status::kWriteConversionFailed) {
     return L"The value does not fit the item (too long, or not of its kind); nothing was written.";
   }
-  if (explained.empty()) return message;
+  // A status the DTM does not describe (a change's own: not sent, put back,
+  // left changed) is told by what the device holds, once, then why.
+  if (explained.empty()) return OutcomeText(result.GetStatus(), message);
   if (message.empty() || message == explained) return explained;
   return explained + L"\n" + message;
 }
@@ -450,6 +502,22 @@ std::wstring DtmUIWriteBase::FailureText(const ItemResult& result) {
 void DtmUIWriteBase::ProcessWriteResult(ItemResultCollection& results) {
   BlockEntryLog trace("DtmUIBase::ProcessWriteResult");
   ModuleContextScope context;
+
+  // A parameter a ticked choice wrote whole: its result is each box's (the
+  // boxes of the change last collected, once).
+  if (const std::map<std::wstring, std::vector<std::wstring>> choices = std::exchange(_ChoiceBoxes, {});
+      !choices.empty()) {
+    ItemResultCollection told;
+    for (const ItemResult& result : results) {
+      auto boxes = choices.find(result.GetName());
+      if (boxes == choices.end()) {
+        told.Add(result);
+        continue;
+      }
+      for (const std::wstring& box : boxes->second) told.Add(ItemResult(box, result.GetStatus(), result.Message()));
+    }
+    results = std::move(told);
+  }
 
   // The audit-trail document of this write, when the DTM object offers one.
   com::ComPtr<IGenericAuditTrail> auditTrail;
@@ -470,6 +538,9 @@ void DtmUIWriteBase::ProcessWriteResult(ItemResultCollection& results) {
 
   bool audited = false;
   std::vector<ItemResult> failures;  // in the results' order
+  // Failures the device holds changed, with the value it keeps where the
+  // result tells it (the value written); empty where nothing tells it.
+  std::map<std::wstring, std::wstring> kept;
   bool anyWritten = false;
   for (const ItemResult& result : results) {
     const std::wstring& name = result.GetName();
@@ -480,10 +551,11 @@ void DtmUIWriteBase::ProcessWriteResult(ItemResultCollection& results) {
     if (controls.empty()) {
       // A value no control shows (added by a pre-write action): its failure
       // must still reach the user.
-      if (kind == WriteResultClass::kFailure) {
+      if (kind == WriteResultClass::kFailure || kind == WriteResultClass::kLeftChanged) {
         DTM_LOG_ERROR("DtmUIBase::ProcessWriteResult write failed for an item the page does not show: "
                       << WStringToString(name) << " hr = " << result.GetStatus());
         failures.push_back(result);
+        if (kind == WriteResultClass::kLeftChanged) kept[name] = std::wstring();
       } else {
         anyWritten = true;
       }
@@ -535,6 +607,30 @@ void DtmUIWriteBase::ProcessWriteResult(ItemResultCollection& results) {
         }
         ApplyPostWriteAction(name);
         break;
+      case WriteResultClass::kLeftChanged: {
+        // The device holds neither the value found nor the change chosen: the
+        // field is marked, and the box names what the device keeps. A value
+        // the change wrote and could not put back is the value written: the
+        // device changed, and the next change starts from it.
+        const std::wstring text = FailureText(result);
+        if (result.GetStatus() == Status::kNotPutBack) {
+          com::Variant value;
+          auditControl->get_Value(value.Out());
+          const std::optional<std::wstring> shown = WriteValueText(
+              value.raw(), _ConfigurationHelper ? _ConfigurationHelper->GetDataItemDefinition(name) : nullptr);
+          kept[name] = shown.value_or(std::wstring());
+          AuditWrittenValue(auditControl, name, document.get());
+          audited = true;
+        } else {
+          kept[name] = std::wstring();
+        }
+        for (IDTMDataControl* control : controls) {
+          const HRESULT hr = control->SetMode(kStatusModeWriteError, com::Bstr(text).get());
+          if (FAILED(hr)) DTM_LOG_ERROR("DtmUIBase::ProcessWriteResult SetMode failed hr = " << hr);
+        }
+        failures.push_back(result);
+        break;
+      }
       case WriteResultClass::kFailure: {
         const std::wstring text = FailureText(result);
         for (IDTMDataControl* control : controls) {
@@ -563,19 +659,23 @@ void DtmUIWriteBase::ProcessWriteResult(ItemResultCollection& results) {
   // in the results the caller holds.
   if (!failures.empty() && ::IsWindow(_WndHandle)) {
     // One value: its failure. Several: each by its field, and where none of
-    // the Apply's values was kept, that the device holds none of them.
+    // the Apply's values was kept, that the device holds none of them. A
+    // value the device holds changed is named with what it keeps.
+    auto labelOf = [this](const std::wstring& name) {
+      std::wstring label = FieldLabel(_ConfigurationHelper ? _ConfigurationHelper->GetDataItemDefinition(name) : nullptr);
+      return label.empty() ? name : label;
+    };
     std::wstring message = L"Writing data to the device failed!!";
     if (failures.size() == 1) {
       message += L"\nError: " + FailureText(failures.front());
     } else {
-      for (const ItemResult& failure : failures) {
-        std::wstring label =
-            FieldLabel(_ConfigurationHelper ? _ConfigurationHelper->GetDataItemDefinition(failure.GetName()) : nullptr);
-        if (label.empty()) label = failure.GetName();
-        message += L"\n" + label + L": " + FailureText(failure);
-      }
-      if (!anyWritten)
+      for (const ItemResult& failure : failures) message += L"\n" + labelOf(failure.GetName()) + L": " + FailureText(failure);
+      if (!anyWritten && kept.empty())
         message += L"\nNone of the " + std::to_wstring(failures.size()) + L" values of this change was kept.";
+    }
+    for (const auto& [name, value] : kept) {
+      message += value.empty() ? L"\nThe device may hold a value neither as found nor as chosen for " + labelOf(name) + L"."
+                               : L"\nThe device keeps the value " + value + L" for " + labelOf(name) + L".";
     }
     ShowOkBox(L"messageStop", L"Write Error", message);
   }

@@ -31,9 +31,13 @@
 // results come back: then nothing more is done.
 #pragma once
 
+#include <list>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "CoreLib/DtmLib/Gui/DtmUIBase.h"
 
@@ -54,6 +58,15 @@ class DtmUIWriteBase : public DtmUIBase {
   virtual void CollectionHotItems(ItemValueCollection& values);
   // Hook for each collected value before it is added; nothing here.
   virtual void PrepareHotValue(VARIANT* value, std::wstring itemName) {}
+  // A box that is one of a parameter's choices, ticked: the parameter and
+  // the whole value the tick makes of it (a block's target mode is one mode:
+  // its Out of Service box ticked makes the target Out of Service alone,
+  // whatever mode no box shows). Nothing for any other item or value (a box
+  // of a set of modes sets its own bit only); nothing here.
+  virtual std::optional<std::pair<std::wstring, com::Variant>> TickedChoice(const std::wstring& itemName,
+                                                                            const VARIANT& value) {
+    return std::nullopt;
+  }
   // Before an Apply; nothing here: the Apply checks every value it collects.
   virtual void ValidateHotItems();
   // Checks every data control; FALSE at the first refusal.
@@ -107,6 +120,11 @@ class DtmUIWriteBase : public DtmUIBase {
   // (application data kBitParameterPrefix); empty for any other item.
   std::wstring ParameterOfBit(const std::wstring& itemName);
 
+  // The parameters of the change last collected that a ticked choice writes
+  // whole (TickedChoice), each with the boxes that stand for it.
+  std::map<std::wstring, std::vector<std::wstring>> _ChoiceBoxes;
+  // The controls that show the item, or the boxes that stand for it.
+  std::list<IDTMDataControl*> ControlsShowing(const std::wstring& itemName);
   // The names of the change CollectionHotItems last judged and took: its
   // write is not judged again.
   std::set<std::wstring> _JudgedChange;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "CoreLib/DtmLib/BlockEntryLog.h"
+#include "CoreLib/DtmLib/ChangeOutcome.h"
 #include "CoreLib/DtmLib/Configuration/DtmConfigurationHelper.h"
 #include "CoreLib/DtmLib/Configuration/ItemListDefinitions.h"
 #include "CoreLib/DtmLib/ItemValueCompare.h"
@@ -374,29 +375,23 @@ std::wstring StatusHex(StatusCode status) {
 }  // namespace
 
 std::wstring DownloadHandler::NotWrittenReason(StatusCode status, const std::wstring& message) {
+  // What the device holds, said once (OutcomeText), then why.
   std::wstring reason;
   if (status == Status::kNotInOfflineDataSet) {
     reason = L"not in the project's data set";
-  } else if (status == Status::kNotPutBack) {
-    reason = L"left changed";
-  } else if (status == Status::kPutBack) {
-    reason = L"put back as the device held it";
-  } else if (status == Status::kGroupNotSent) {
-    reason = L"not sent";
-  } else if (Status::IsDeviceError(status)) {
-    reason = L"refused by the device";
-  } else if (status == Status::kWriteConversionFailed) {
-    reason = L"not sent: the value does not convert to the item's device type";
+    if (!message.empty()) reason += L": " + message;
   } else if (status == Status::kNotConnected || status == Status::kCommunicationError ||
              status == Status::kTimeout || status == Status::kFrameRefused ||
              status == Status::kNoCommunicationInterface) {
     reason = L"not received by the device: the communication failed";
-  } else if (status == Status::kNoWriteCommand) {
-    reason = L"not sent: the DTM has no write command for it";
+    if (!message.empty()) reason += L": " + message;
+  } else if (message.empty() && status == Status::kWriteConversionFailed) {
+    reason = OutcomeText(status, L"the value does not convert to the item's device type");
+  } else if (message.empty() && status == Status::kNoWriteCommand) {
+    reason = OutcomeText(status, L"the DTM has no write command for it");
   } else {
-    reason = L"not written";
+    reason = OutcomeText(status, message);
   }
-  if (!message.empty()) reason += L": " + message;
   return reason + L" (status " + StatusHex(status) + L")";
 }
 

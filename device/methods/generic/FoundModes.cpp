@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "CoreLib/DtmLib/ChangeOutcome.h"
 #include "CoreLib/DtmLib/Configuration/DataItemDefinition.h"
 #include "CoreLib/DtmLib/Configuration/DtmConfigurationHelper.h"
 #include "CoreLib/DtmLib/Configuration/EnumerationDefinition.h"
@@ -37,7 +38,8 @@ bool IsTargetModeItem(const std::wstring& item) {
 }
 
 std::wstring BlockNameOf(DtmLib::DtmMethodWizard& wizard, const std::wstring& target) {
-  const std::wstring name = found_modes::Text(wizard, target + L"_block_label");
+  const std::wstring name =
+      DtmLib::BlockNameOfTarget([&wizard](const std::wstring& key) { return found_modes::Text(wizard, key); }, target);
   return name.empty() ? target : name;
 }
 

@@ -107,4 +107,54 @@ TEST_F(ModeBoxesApplyTest, TwoBoxesOfOneApplyWriteTheTargetChosenOnlineAndOfflin
   }
 }
 
+// A target mode is one mode: the page shows the sensor block's Out of Service
+// and Auto boxes only, and ticking one makes the target that mode alone,
+// also where it was found in Manual, which no box shows - never "Out of
+// Service/Manual". Online, the device read back by a new command; offline,
+// the data set of a project uploaded from a device in Manual, downloaded
+// into it.
+TEST_F(ModeBoxesApplyTest, ATickedTargetBoxReplacesAModeNoBoxShows) {
+  const std::vector<std::string> inManual = {"--sim-reset", "--sim", "tb1_mode_blk_permitted=152", "--sim",
+                                             "tb1_mode_blk_target=16", "--sim", "tb1_mode_blk_actual=16"};
+  struct Case {
+    const char* name;
+    std::vector<std::string> open;  // the function and how it is opened
+    const char* mode;               // the box ticked
+    const char* target;             // the target read back
+  };
+  const Case cases[] = {
+      {"online, Out of Service", {"100"}, "oos", "Out of Service"},
+      {"online, Auto", {"100"}, "auto", "Auto"},
+      {"offline, Out of Service", {"101", "--offline"}, "oos", "Out of Service"},
+      {"offline, Auto", {"101", "--offline"}, "auto", "Auto"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool offline = c.open.size() > 1;
+    std::vector<std::string> args = {"open", project_};
+    args.insert(args.end(), c.open.begin(), c.open.end());
+    if (offline) {
+      std::vector<std::string> upload = {"upload", project_};
+      upload.insert(upload.end(), inManual.begin(), inManual.end());
+      const CommandResult uploaded = RunCommand(upload);
+      ASSERT_EQ(uploaded.code, 0) << uploaded.out << uploaded.err;
+    } else {
+      args.insert(args.end(), inManual.begin(), inManual.end());
+    }
+    args.insert(args.end(), {"--nav", "TBStandard"});
+    auto apply = ApplyTarget("tb1", c.mode);
+    if (offline) apply.resize(apply.size() - 2);
+    args.insert(args.end(), apply.begin(), apply.end());
+    args.insert(args.end(), {"--answer", "not applied=buttonNo"});
+    const CommandResult session = RunCommand(args);
+    EXPECT_EQ(session.code, 0) << session.out << session.err;
+    EXPECT_EQ(Refusals(session.out), std::vector<std::string>()) << session.out;
+    if (offline) {
+      const CommandResult download = RunCommand({"download", project_});
+      EXPECT_EQ(download.code, 0) << download.out << download.err;
+    }
+    EXPECT_EQ(Read("tb1_mode_blk_target"), c.target);
+  }
+}
+
 }  // namespace

@@ -17,6 +17,7 @@
 
 #include "platform/xml/dom.h"
 #include "tests/frame/core/FrameCoreFixture.h"
+#include "tests/support/SaidOnce.h"
 
 namespace change_write_test {
 namespace {
@@ -335,12 +336,12 @@ TEST_F(ChangeWriteTest, ABatchTheDeviceCannotTakeWholeLeavesItAsFound) {
        {sensor129 + "=129", std::string(kThreshold) + "=7"}, "refused to take the block Out of Service", {}},
       {"the device refuses the trim point after its calibration method", {}, {"--sim-refuse", "tb1_cal_point_lo_1"},
        {"tb1_cal_point_lo_1=5", "tb1_sensor_cal_method_1=104"},
-       "  tb1_sensor_cal_method_1: not written, status 0x8000002F, put back as the device held it", {}},
+       "  tb1_sensor_cal_method_1: put back as the device held it: ", {}},
       {"the device refuses the lock after the item", {}, {"--sim-refuse", "rb_write_lock=2"},
        {"rb_write_lock=2", std::string(kThreshold) + "=5"},
-       "  " + std::string(kThreshold) + ": not written, status 0x8000002F, put back as the device held it", {}},
+       "  " + std::string(kThreshold) + ": put back as the device held it: ", {}},
       {"the device refuses the block's return", {}, {"--sim-refuse", std::string(kTarget) + "=8"},
-       {std::string(kLower) + "=-150"}, "  " + std::string(kTarget) + ": the block is left Out of Service",
+       {std::string(kLower) + "=-150"}, "  " + std::string(kTarget) + " (the sensor transducer block): left changed: the block is left Out of Service",
        {{kLower, {"-150"}}, {kTarget, {Mode(128)}}}},
   };
   for (const Case& c : cases) {
@@ -358,6 +359,7 @@ TEST_F(ChangeWriteTest, ABatchTheDeviceCannotTakeWholeLeavesItAsFound) {
       const CommandResult written = RunCommand(args);
       EXPECT_EQ(written.code, 1) << written.out << written.err;
       EXPECT_TRUE(Contains(written.out, c.says)) << written.out;
+      EXPECT_EQ(said_once::LinesSayingAWordTwice(written.out), std::vector<std::string>{}) << written.out;
       ExpectFoundBut(found, c.left, written.out);
       // The block's actual mode is the one it was found in (not a setting).
       if (c.left.empty()) {
@@ -380,7 +382,7 @@ TEST_F(ChangeWriteTest, ABatchTheDeviceCannotTakeWholeLeavesItAsFound) {
       {"the block on its way Out of Service never gets there", {std::string(kTarget) + "=128"}, {},
        "did not go Out of Service in time"},
       {"the device refuses the item", {std::string(kTarget) + "=128", std::string(kActual) + "=128"},
-       {"--sim-refuse", sensor129}, "  " + sensor129 + ": not written, "},
+       {"--sim-refuse", sensor129}, "  " + sensor129 + ": refused by the device: "},
   };
   for (const Missed& c : missed) {
     for (const bool reversed : {false, true}) {
@@ -433,11 +435,11 @@ TEST_F(ChangeWriteTest, AGroupTheDeviceRefusesPartWayIsPutBackAsFound) {
     for (const auto& [item, value] : c.pair) args.push_back(item + "=" + value);
     const CommandResult written = RunCommand(args);
     EXPECT_EQ(written.code, 1) << written.out << written.err;
-    EXPECT_TRUE(Contains(written.out, "  " + c.putBack + ": not written, status 0x8000002F, put back as the device "
-                                      "held it (the device refused "))
+    EXPECT_EQ(said_once::LinesSayingAWordTwice(written.out), std::vector<std::string>{}) << written.out;
+    EXPECT_TRUE(Contains(written.out, "  " + c.putBack + ": put back as the device held it: the device refused "))
         << written.out;
     const std::string refusedItem = c.refused.substr(0, c.refused.find('='));
-    EXPECT_TRUE(Contains(written.out, "  " + refusedItem + ": not written, status 0x80000064, refused by the device"))
+    EXPECT_TRUE(Contains(written.out, "  " + refusedItem + ": refused by the device: value out of range  (status 0x80000064)"))
         << written.out;
     EXPECT_TRUE(Contains(written.err, "2 item(s) not written")) << written.err;
     EXPECT_EQ(Held(items), found);
@@ -467,7 +469,7 @@ TEST_F(ChangeWriteTest, ARefusalByTheDeviceSaysWhatTheDtmSaysOfIt) {
     args.insert(args.end(), c.more.begin(), c.more.end());
     const CommandResult written = RunCommand(args);
     EXPECT_EQ(written.code, 1) << written.out << written.err;
-    EXPECT_TRUE(Contains(written.out, "  " + std::string(kThreshold) + ": not written, ")) << written.out;
+    EXPECT_TRUE(Contains(written.out, "  " + std::string(kThreshold) + ": refused by the device: ")) << written.out;
     EXPECT_EQ(Contains(written.out, "\n    " + locked + "\n"), c.locked) << written.out;
     EXPECT_EQ(Held({kThreshold}), found);
   }

@@ -26,6 +26,7 @@
 #include "platform/xml/dom.h"
 #include "tests/frame/core/FrameCoreFixture.h"
 #include "tests/support/OnlineDeviceDtm.h"
+#include "tests/support/SaidOnce.h"
 
 namespace {
 
@@ -928,12 +929,61 @@ TEST_F(ReadWriteTest, WriteRefusesFractionsForWholeNumberItemsAndCountsWhatItWro
       RunCommand({"write", project_, "rb_test_time_diff=6", "tb2_custom_tag_1=AB", "--sim-refuse", "tb2_custom_tag_1"});
   EXPECT_EQ(part.code, 1) << part.out << part.err;
   EXPECT_TRUE(Contains(part.out, "Wrote 0 of 2 item(s):\n")) << part.out;
-  EXPECT_TRUE(Contains(part.out, "  tb2_custom_tag_1: not written, ")) << part.out;
-  EXPECT_TRUE(Contains(part.out, "  rb_test_time_diff: not written, status 0x8000002F, put back as the device held it"))
+  EXPECT_TRUE(Contains(part.out, "  tb2_custom_tag_1: refused by the device: ")) << part.out;
+  EXPECT_TRUE(Contains(part.out, "  rb_test_time_diff: put back as the device held it: the device refused "))
       << part.out;
   // A new process reads the value as it was before the batch: 5.
   const CommandResult kept5 = RunCommand({"read", project_, "rb_test_time_diff"});
   EXPECT_TRUE(Contains(kept5.out, "  rb_test_time_diff (") && Contains(kept5.out, ") = 5  (")) << kept5.out;
+}
+
+// Each item of a write is told by what the device holds after it, as a new
+// process reads it back, and the first line counts the values the device
+// holds as chosen: a value the device refused and one put back as found
+// count as not written; a value written whose put-back the device refused is
+// left changed, named with the value it holds, and counts as written where
+// that is the value chosen. Every status word is said once; the command
+// fails unless the device holds every value chosen.
+TEST_F(ReadWriteTest, WriteTellsEachItemByWhatTheDeviceHolds) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> device;  // more options of the write
+    int code;
+    std::string header;
+    std::vector<std::string> lines;  // the output holds each
+    std::string alertKey;            // rb_alert_key read back by a new process
+  };
+  const Case cases[] = {
+      {"both taken", {}, 0, "Wrote 2 item(s):\n", {"  rb_alert_key (Alert key) = 5  ("}, "5"},
+      {"the tag refused, the alert key put back",
+       {"--sim-refuse", "rb_tag_desc"},
+       1,
+       "Wrote 0 of 2 item(s):\n",
+       {"  rb_alert_key: put back as the device held it: the device refused Tag desc (value out of range)  (status "
+        "0x8000002F)\n",
+        "  rb_tag_desc: refused by the device: value out of range  (status 0x80000064)\n"},
+       "1"},
+      {"the tag refused, the alert key's put-back refused",
+       {"--sim-refuse", "rb_tag_desc", "--sim-refuse", "rb_alert_key=1"},
+       1,
+       "Wrote 1 of 2 item(s):\n",
+       {"  rb_alert_key: left changed: written, and not put back as the device held it (the device refused it",
+        "    the device holds 5, the value chosen\n",
+        "  rb_tag_desc: refused by the device: value out of range  (status 0x80000064)\n"},
+       "5"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = {"write", project_, "--sim-reset", "rb_alert_key=5", "rb_tag_desc=NEWTAG"};
+    args.insert(args.end(), c.device.begin(), c.device.end());
+    const CommandResult written = RunCommand(args);
+    EXPECT_EQ(written.code, c.code) << written.out << written.err;
+    EXPECT_TRUE(Contains(written.out, c.header)) << written.out;
+    for (const std::string& line : c.lines) EXPECT_TRUE(Contains(written.out, line)) << line << "\n" << written.out;
+    EXPECT_EQ(said_once::LinesSayingAWordTwice(written.out), std::vector<std::string>{}) << written.out;
+    const CommandResult read = RunCommand({"read", project_, "rb_alert_key"});
+    EXPECT_TRUE(Contains(read.out, "  rb_alert_key (Alert key) = " + c.alertKey + "  (")) << read.out;
+  }
 }
 
 // A read or write that names only the DTM's own settings goes no further

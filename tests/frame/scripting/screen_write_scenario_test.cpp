@@ -12,6 +12,7 @@
 
 #include "tests/frame/core/DeviceState.h"
 #include "tests/frame/core/FrameCoreFixture.h"
+#include "tests/support/SaidOnce.h"
 
 namespace {
 
@@ -155,6 +156,52 @@ TEST_F(ScreenWriteScenarioTest, APageApplyIsWrittenWholeOrNotAtAll) {
     ASSERT_EQ(moved.size(), 2u) << applied.out;
     EXPECT_TRUE(moved[0].starts_with("rb_write_lock: ")) << moved[0];
     EXPECT_TRUE(moved[1].starts_with("tb1_transient_filter: ")) << moved[1];
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A page's box tells each value of its Apply by what the device holds, as a
+// new process reads it back: the device's refusal, a value put back as found
+// (and then that none of the change was kept), or a value whose put-back the
+// device refused, named with the value the device keeps. Every status word is
+// said once.
+TEST_F(ScreenWriteScenarioTest, APagesBoxTellsEachValueByWhatTheDeviceHolds) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> device;  // more simulator options of the Apply
+    std::vector<std::string> box;     // the box holds each
+    bool noneKept;                    // the box says none of the change was kept
+    std::string alertKey;             // rb_alert_key read back by a new process
+  };
+  const Case cases[] = {
+      {"the tag refused, the alert key put back",
+       {},
+       {"    Alert key: put back as the device held it: the device refused Tag desc (value out of range)\n"},
+       true,
+       "1"},
+      {"the tag refused, the alert key's put-back refused",
+       {"--sim-refuse", "rb_alert_key=1"},
+       {"    Alert key: left changed: written, and not put back as the device held it (the device refused it",
+        "    The device keeps the value 5 for Alert key. -> buttonOk"},
+       false,
+       "5"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = {"open", project_, "240", "--sim-reset", "--sim-refuse", "rb_tag_desc"};
+    args.insert(args.end(), c.device.begin(), c.device.end());
+    for (const char* step : {"--tab", "Standard Parameters", "--set", "rb_alert_key=5", "--set", "rb_tag_desc=NEWTAG",
+                             "--press", "Apply", "--answer", "not applied=buttonNo"})
+      args.emplace_back(step);
+    const CommandResult applied = RunCommand(args);
+    EXPECT_TRUE(Contains(applied.out, "  Dialog \"Write Error\": Writing data to the device failed!!\n")) << applied.out;
+    for (const std::string& text : c.box) EXPECT_TRUE(Contains(applied.out, text)) << text << "\n" << applied.out;
+    EXPECT_EQ(Contains(applied.out, "None of the 2 values of this change was kept."), c.noneKept) << applied.out;
+    EXPECT_EQ(said_once::LinesSayingAWordTwice(applied.out), std::vector<std::string>{}) << applied.out;
+    EXPECT_TRUE(Contains(ReadLine("rb_alert_key"), " = " + c.alertKey + "  (")) << ReadLine("rb_alert_key");
   }
 }
 

@@ -27,6 +27,7 @@
 #include "tests/frame/core/DeviceState.h"
 #include "tests/frame/core/FrameCoreFixture.h"
 #include "tests/support/DtmLogCapture.h"
+#include "tests/support/SaidOnce.h"
 
 namespace {
 
@@ -442,6 +443,8 @@ TEST_F(TransferTest, ANewProjectIsDownloadedWithItsBlocksOutOfServiceAndItsTarge
 // The "Download incomplete" lines of a download's output ("  NAME (LABEL): REASON").
 std::vector<std::string> NotWrittenLines(const std::string& out) {
   std::vector<std::string> lines;
+  // However each item is told, what the device holds is said once.
+  EXPECT_EQ(said_once::LinesSayingAWordTwice(out), std::vector<std::string>{}) << out;
   const std::size_t listed = out.find("Download incomplete: ");
   if (listed == std::string::npos) return lines;
   std::istringstream text(out.substr(out.find('\n', listed) + 1));
@@ -1395,7 +1398,9 @@ TEST_F(TransferTest, ADownloadWritesARangeInAnOrderTheNewDeviceTakesOrPutsItBack
       const std::size_t putBack = downloaded.out.find("  " + first + " (");
       ASSERT_NE(putBack, std::string::npos) << downloaded.out;
       const std::string line = downloaded.out.substr(putBack, downloaded.out.find('\n', putBack) - putBack);
-      EXPECT_TRUE(Contains(line, "the device refused ") && Contains(line, "(status 0x8000002F)")) << downloaded.out;
+      EXPECT_TRUE(Contains(line, ": put back as the device held it: the device refused ") &&
+                  Contains(line, "(status 0x8000002F)"))
+          << downloaded.out;
       EXPECT_TRUE(Contains(downloaded.out, "  " + second.substr(0, second.find('=')) + " (")) << downloaded.out;
       EXPECT_EQ(held, (std::map<std::string, double>{{c.lower, c.foundLower}, {c.upper, c.foundUpper}}));
     }
@@ -1437,7 +1442,7 @@ TEST_F(TransferTest, ADownloadWritesABlockTypeWithItsParameterOrNeither) {
   const Case cases[] = {
       {"an analog input block with its PV", {"tb3_spm2_block_type=257", "tb3_spm2_param_index=7"}, {}, true, ""},
       {"the PV refused by the new device", {"tb3_spm2_block_type=257", "tb3_spm2_param_index=7"},
-       {"--sim-refuse", "tb3_spm2_param_index=7"}, false, "the device refused SPM 2 Parameter (value out of range) (status 0x8000002F)"},
+       {"--sim-refuse", "tb3_spm2_param_index=7"}, false, "): put back as the device held it: the device refused SPM 2 Parameter (value out of range) (status 0x8000002F)"},
       {"an analog input block with the new device's parameter",
        {"tb3_spm2_block_type=257", "tb3_spm2_param_index=29"}, {}, false,
        "keeps its value: Sensor 2 (29) is not a choice of "},

@@ -258,9 +258,13 @@ TEST_F(ThreeScreenSheet, FailedItemsShowWriteErrorAndOneStopBoxNamingEach) {
   EXPECT_EQ(gui_.boxes[0].icon, L"messageStop");
   // Items are written in the page's order (by item name), and the box names
   // them in that order; the tag was kept, so the box does not say none was.
+  // No answer tells whether the device took the two (a communication error,
+  // a timeout): it may hold them.
   EXPECT_EQ(gui_.boxes[0].message,
             L"Writing data to the device failed!!\nDamping: device error 80000002\n"
-            L"Block mode: device error 80000016\nmode refused by the block");
+            L"Block mode: device error 80000016\nmode refused by the block\n"
+            L"The device may hold a value neither as found nor as chosen for Damping.\n"
+            L"The device may hold a value neither as found nor as chosen for Block mode.");
   EXPECT_EQ(dtm_->checked, (std::vector<std::vector<std::wstring>>{{L"damping", L"mode", L"tag"}}))
       << "the Apply's values are checked as one change before they are written";
   ASSERT_EQ(dtm_->audit->documents.size(), 1u) << "the successful item is still audited";
@@ -355,7 +359,10 @@ TEST_F(ThreeScreenSheet, AFailedValueAddedByAPreWriteActionIsReported) {
   DtmLogCapture log;
   sheet_->OnButtonApply();
   ASSERT_EQ(gui_.boxes.size(), 1u);
-  EXPECT_EQ(gui_.boxes[0].message, L"Writing data to the device failed!!\nError: device error 80000002");
+  // No answer tells whether the device took it: it may hold it.
+  EXPECT_EQ(gui_.boxes[0].message,
+            L"Writing data to the device failed!!\nError: device error 80000002\nThe device may hold a value neither "
+            L"as found nor as chosen for CHECKSUM_LABEL.");
   EXPECT_EQ(log.At("ERROR", "DtmUIBase::ProcessWriteResult write failed for an item the page does not show").size(),
             1u);
   EXPECT_EQ(range_->hot, VARIANT_FALSE) << "the shown item was written";

@@ -430,8 +430,8 @@ TEST_F(TransferTest, WriteFailuresAreReportedAndOnlyCommunicationFailuresFailThe
     std::wstring reason;  // why, as the DTM object is told (not checked when empty)
   };
   const Case cases[] = {
-      {Status::kNoRequest, true, true, L"not written (status 0x80000001)"},
-      {Status::kProcessItemReadFailed, true, true, L"not written (status 0x80000011)"},
+      {Status::kNoRequest, true, true, L"not sent (status 0x80000001)"},
+      {Status::kProcessItemReadFailed, true, true, L"not sent (status 0x80000011)"},
       {Status::kNoCommunicationInterface, true, false,
        L"not received by the device: the communication failed (status 0x80000010)"},
       {Status::kFrameRefused, true, false, L"not received by the device: the communication failed (status 0x80000004)"},
