@@ -18,6 +18,10 @@ bool HoldsFound(StatusCode status) { return IsKeptStatus(status) || status == St
 
 }  // namespace
 
+bool IsFailedAccess(StatusCode status) {
+  return !IsWrittenStatus(status) && status != Status::kPutBack && status != Status::kGroupNotSent;
+}
+
 ItemOutcome OutcomeOf(StatusCode status) {
   if (IsWrittenStatus(status)) return ItemOutcome::kAsChosen;
   if (HoldsFound(status)) return ItemOutcome::kAsFound;

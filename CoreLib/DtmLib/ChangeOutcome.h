@@ -27,6 +27,12 @@ enum class ItemOutcome { kAsChosen, kAsFound, kLeftChanged };
 // What the device holds for an item whose write ended with `status`.
 ItemOutcome OutcomeOf(StatusCode status);
 
+// Whether the device refused the item's value or did not answer for it. A
+// value put back as the device held it, or not sent because another write of
+// its change was not taken, failed no access of its own: a method's record
+// names the write that was not taken, not the change around it.
+bool IsFailedAccess(StatusCode status);
+
 // The words that tell the outcome of `status` ("written", "not sent", ...).
 std::wstring OutcomeWord(StatusCode status);
 

@@ -2,6 +2,7 @@
 // keeps the request table, the counters and the completions. An item of a
 // synchronous read or write that the device refused or did not answer is
 // told to the container's window (CDtmWindow::NoteFailedAccess).
+#include "CoreLib/DtmLib/ChangeOutcome.h"
 #include "CoreLib/DtmLib/Gui/CDtmWindow.h"
 #include "CoreLib/DtmLib/Gui/DtmGuiContainerBase.h"
 #include "CoreLib/DtmLib/ModuleContext.h"
@@ -18,12 +19,12 @@ void NoteFailedReads(CDtmWindow* window, const ItemCollection& items, const Item
   }
 }
 
-// Write: an item the device did not take.
+// Write: an item the device refused or did not answer.
 void NoteFailedWrites(CDtmWindow* window, const ItemValueCollection& values, const ItemResultCollection& results) {
   if (window == nullptr) return;
   for (const ItemValue& value : values) {
     const ItemResult* result = results.Find(value.GetName());
-    if (result == nullptr || !IsWrittenStatus(result->GetStatus())) window->NoteFailedAccess(value.GetName());
+    if (result == nullptr || IsFailedAccess(result->GetStatus())) window->NoteFailedAccess(value.GetName());
   }
 }
 
@@ -33,7 +34,7 @@ void NoteFailedRead(CDtmWindow* window, const Item& item, long answer, const Ite
 }
 
 void NoteFailedWrite(CDtmWindow* window, const ItemValue& value, long answer, const ItemResult& result) {
-  if (window != nullptr && (answer < 0 || !IsWrittenStatus(result.GetStatus()))) window->NoteFailedAccess(value.GetName());
+  if (window != nullptr && (answer < 0 || IsFailedAccess(result.GetStatus()))) window->NoteFailedAccess(value.GetName());
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "CoreLib/DtmLib/Binder.h"
 #include "CoreLib/DtmLib/BlockEntryLog.h"
 #include "CoreLib/DtmLib/Callback.h"
+#include "CoreLib/DtmLib/ChangeOutcome.h"
 #include "CoreLib/DtmLib/Configuration/DataItemDefinition.h"
 #include "CoreLib/DtmLib/Configuration/DtmConfigurationHelper.h"
 #include "CoreLib/DtmLib/Configuration/ScreenDefinition.h"
@@ -266,7 +267,7 @@ void DtmUIBase::WriteCallbackFunc(ItemResultCollection& results, std::wstring re
   // An item the device did not take is told to the window, as for a synchronous write.
   if (_DtmWindow != nullptr) {
     for (const ItemResult& result : results)
-      if (!IsWrittenStatus(result.GetStatus())) _DtmWindow->NoteFailedAccess(result.GetName());
+      if (IsFailedAccess(result.GetStatus())) _DtmWindow->NoteFailedAccess(result.GetName());
   }
   if (_ClosingWindow) {
     DTM_LOG_ERROR("_ClosingWindow DtmUIBase::WriteCallbackFunc returning");

@@ -967,7 +967,7 @@ TEST_F(ReadWriteTest, WriteTellsEachItemByWhatTheDeviceHolds) {
        {"--sim-refuse", "rb_tag_desc", "--sim-refuse", "rb_alert_key=1"},
        1,
        "Wrote 1 of 2 item(s):\n",
-       {"  rb_alert_key: left changed: written, and not put back as the device held it (the device refused it",
+       {"  rb_alert_key: left changed: written, and not put back as the device held it (the device refused the put-back",
         "    the device holds 5, the value chosen\n",
         "  rb_tag_desc: refused by the device: value out of range  (status 0x80000064)\n"},
        "5"},

@@ -184,7 +184,7 @@ TEST_F(ScreenWriteScenarioTest, APagesBoxTellsEachValueByWhatTheDeviceHolds) {
        "1"},
       {"the tag refused, the alert key's put-back refused",
        {"--sim-refuse", "rb_alert_key=1"},
-       {"    Alert key: left changed: written, and not put back as the device held it (the device refused it",
+       {"    Alert key: left changed: written, and not put back as the device held it (the device refused the put-back",
         "    The device keeps the value 5 for Alert key. -> buttonOk"},
        false,
        "5"},
