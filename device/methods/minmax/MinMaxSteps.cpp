@@ -4,6 +4,7 @@
 #include <string>
 
 #include "CoreLib/DtmLib/BlockEntryLog.h"
+#include "CoreLib/DtmLib/ChangeOutcome.h"
 #include "CoreLib/DtmLib/Gui/DtmGui.h"
 #include "CoreLib/DtmLib/Log.h"
 #include "CoreLib/DtmLib/StatusCode.h"
@@ -28,6 +29,10 @@ bool HasWarningBit(DtmLib::StatusCode status) {
 
 // The status a failed start reports: the first negative one, else the last one.
 DtmLib::StatusCode ReportedStatus(const std::vector<DtmLib::StatusCode>& statuses) {
+  // The write the device refused or did not answer says why, not one put
+  // back or not sent because of it.
+  for (DtmLib::StatusCode status : statuses)
+    if (status < 0 && DtmLib::IsFailedAccess(status)) return status;
   for (DtmLib::StatusCode status : statuses)
     if (status < 0) return status;
   return statuses.empty() ? DtmLib::Status::kGeneralFailure : statuses.back();

@@ -4,6 +4,7 @@
 // of a round (Auto written back, or the loop to the choice).
 #include <cmath>
 
+#include "device/methods/generic/MessagePages.h"
 #include "device/methods/sensorconfig/AIBlockPages.h"
 #include "device/methods/sensorconfig/CoefficientPages.h"
 #include "device/methods/sensorconfig/SensorOptionPages.h"
@@ -136,7 +137,9 @@ TEST_F(SensorConfigTest, ABlockAlreadyOutOfServiceStartsOnTheTypeAndTheRoundLoop
   for (const std::wstring& write : device_.Writes()) EXPECT_EQ(write.find(L"tb1_mode_blk_target"), std::wstring::npos);
   Pick(SelectConfigureSensor::kExitRadio);
   Press(kNext);
-  EXPECT_EQ(ActiveName(), L"MethodCompletePage");
+  // The user's own Exit: the end page opens with that choice, never that the method is complete.
+  EXPECT_EQ(ActiveName(), L"MethodCancelPage");
+  EXPECT_EQ(LabelText(dtmvarn::kMessagePageLabel).rfind(Text(L"Method_Exit_Chosen_label"), 0), 0u);
   EXPECT_TRUE(AbortList().empty());
 }
 

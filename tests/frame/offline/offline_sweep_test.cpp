@@ -292,7 +292,15 @@ TEST_F(OfflineSweepTest, EveryEditableOfflineFieldReachesTheDeviceAndNoOtherIsEd
             << "shows " << platform::Narrow(field.shown) << " after " << platform::Narrow(it->second) << " was applied";
       }
     } else if (field.kind == Kind::Check) {
-      if (old != before.end()) {
+      // A block's target is one mode: ticking one of its boxes clears the
+      // others, so a target box beside one that was ticked may change.
+      const std::wstring::size_type target = field.item.find(L"_mode_blk_target_");
+      const bool besideTicked =
+          target != std::wstring::npos &&
+          std::any_of(changed.begin(), changed.end(), [&](const auto& entry) {
+            return entry.first.compare(0, target + 17, field.item, 0, target + 17) == 0;
+          });
+      if (old != before.end() && !besideTicked) {
         EXPECT_EQ(platform::Narrow(field.value), platform::Narrow(old->value));
       }
     }
