@@ -466,6 +466,7 @@ class CDeviceDtmBase : public IReadWrite,
   struct ChangeRefusal {
     std::wstring item;
     std::wstring reason;
+    bool ofValue = false;  // the value's own checks refused it, whatever the state
   };
   // The check of a whole change (the values one page Apply, one `write` or
   // one download sends): every value's own checks, and every rule between
@@ -478,13 +479,11 @@ class CDeviceDtmBase : public IReadWrite,
   // ValueRefusal is the change of one value. Any thread, as ValueRefusal.
   std::vector<ChangeRefusal> ChangeRefusals(const ItemValueCollection& change, ValueContext context,
                                             bool* unchecked = nullptr);
-  // `devicesOwn`: the change is what the device holds (an upload), judged
-  // as the device came to it: a choice whose list's codes keep their meaning
-  // whatever the list follows (a sensor connection) was taken when the item
-  // it follows moved, so it is refused only where its code is none of the
-  // list's entries, as a page's Apply or `write` of that item takes it.
+  // The same against the held values `held` gives (the device's, read for
+  // a download or an upload): a device that holds a choice its own other
+  // values rule out (a connection its sensor type lacks) has it refused.
   std::vector<ChangeRefusal> ChangeRefusals(const ItemValueCollection& change, const OtherItemValue& held,
-                                            bool* unchecked = nullptr, bool devicesOwn = false);
+                                            bool* unchecked = nullptr);
   // The items' values as the change leaves them: the change's own values,
   // a parameter composed from `held` with the change's bits of it, and
   // `held` for every other item.
@@ -545,13 +544,11 @@ class CDeviceDtmBase : public IReadWrite,
   // Whether bit items of the configuration are bits of the item's value.
   bool HoldsBitItems(const std::wstring& itemName);
   // The choices whose list follows the item and binds its value to it: the
-  // list's entries are offered by features that read the item, and one code
-  // of the list names different things under different conditions (a
-  // parameter index names a parameter of the block type chosen), so a held
-  // value the item's new value no longer offers names nothing of it. A list
-  // whose every code names one thing whatever the condition (units, a
-  // connection) binds nothing: a held value keeps its meaning when the item
-  // changes. Read from the configuration once.
+  // list's entries are offered by features that read the item, so a held
+  // value the item's new value no longer offers is ruled out by it (a
+  // parameter index names nothing of a new block type, a connection or a
+  // calibration unit is none a new sensor type takes). Read from the
+  // configuration once.
   const std::vector<std::wstring>& BoundChoicesOf(const std::wstring& itemName);
   // The items of the target and the actual mode of the item's block, and the
   // block's name; nothing where the DTM knows no block of the item (here).

@@ -125,7 +125,7 @@ std::vector<CDeviceDtmBase::ChangeRefusal> CDeviceDtmBase::ChangeRefusals(const 
 
 std::vector<CDeviceDtmBase::ChangeRefusal> CDeviceDtmBase::ChangeRefusals(const ItemValueCollection& change,
                                                                           const OtherItemValue& held,
-                                                                          bool* unchecked, bool devicesOwn) {
+                                                                          bool* unchecked) {
   BlockEntryLog trace("CDeviceDtmBase::ChangeRefusals");
   if (unchecked != nullptr) *unchecked = false;
   // The held values are asked once each, whatever the number of rules that ask.
@@ -146,28 +146,19 @@ std::vector<CDeviceDtmBase::ChangeRefusal> CDeviceDtmBase::ChangeRefusals(const 
     bool couldNotRun = false;
     std::wstring refusal = OwnValueRefusal(*item, name, value.Value(), couldNotRun);
     if (couldNotRun && unchecked != nullptr) *unchecked = true;
+    const bool ofValue = !refusal.empty();
     if (refusal.empty()) refusal = CrossParameterRefusal(*item, name, value.Value(), state);
-    if (refusal.empty()) {
-      // The device's own choice of a list that only filters what it offers
-      // is judged without the state (an entry of the list at all).
-      bool filtersOnly = false;
-      if (devicesOwn && !item->GetEnumerationName().empty()) {
-        EnumerationDefinition* list = _ConfigurationHelper.GetEnumerationDefinition(item->GetEnumerationName());
-        filtersOnly = list != nullptr && !EnumerationDefinition::CodesChangeMeaning(list->GetXmlNode());
-      }
-      static const OtherItemValue kNoState = [](const std::wstring&) -> std::optional<com::Variant> {
-        return std::nullopt;
-      };
-      refusal = ChoiceRefusal(*item, name, value.Value(), filtersOnly ? kNoState : state, &once);
-    }
-    if (!refusal.empty()) refusals.push_back({name, std::move(refusal)});
+    if (refusal.empty()) refusal = ChoiceRefusal(*item, name, value.Value(), state, &once);
+    if (!refusal.empty()) refusals.push_back({name, std::move(refusal), ofValue});
   }
   // A choice the change leaves as held, whose list follows an item the change
-  // sets and binds its value to it: where the held value was a choice before
-  // the change and the state the change leaves offers it no more, the change
-  // is refused on the item that moved it away (a user who changes a block
-  // type chooses a parameter of its list with it). A held value no choice
-  // before the change is the device's own, which the change did not make.
+  // sets: where the held value was a choice before the change and the state
+  // the change leaves offers it no more, the change is refused on the item
+  // that moved it away, naming the held value (a user who changes a block
+  // type chooses a parameter of its list with it, one who changes a sensor
+  // type a connection and a calibration unit the new type offers). A held
+  // value no choice before the change is the device's own, which the change
+  // did not make.
   std::set<std::wstring> inChange;
   for (const ItemValue& value : change) inChange.insert(value.GetName());
   for (const ItemValue& value : change) {
@@ -203,11 +194,13 @@ const std::vector<std::wstring>& CDeviceDtmBase::BoundChoicesOf(const std::wstri
       for (const XmlNode& related : feature.selectNodes(L"refreshRelation/refreshItem"))
         read.push_back(related.getAttribute(L"name").value_or(L""));
     }
-    // The lists that bind: one code named by different labels under
-    // different features; with the items their features read.
+    // The lists that follow another item: every list with an entry that a
+    // feature includes, with the items those features read. A held value
+    // such a list no longer offers is ruled out by the item that moved it,
+    // whether its code then names another thing (a block type's parameter)
+    // or nothing the device takes (a connection a sensor type lacks).
     std::map<std::wstring, std::set<std::wstring>> followed;  // enumeration -> the items it follows
     for (const XmlNode& enumeration : enumerations.selectNodes(L"enumeration")) {
-      if (!EnumerationDefinition::CodesChangeMeaning(enumeration)) continue;
       std::set<std::wstring> watched;
       for (const XmlNode& entry : enumeration.selectNodes(L"enum")) {
         const std::wstring feature = TrimString(entry.getAttribute(L"includeIf").value_or(L""));

@@ -80,12 +80,14 @@ class DeviceTransferDtm final : public TransferDtm {
   }
   // Judged against the device: what it holds of the items the change lacks.
   std::vector<TransferItemNote> ChangeRefusals(const ItemValueCollection& change) override {
-    return Refusals(change, false);
+    return Refusals(change);
   }
+  // The device's values judged as the state it holds: a choice its own
+  // other values rule out is named as a page's Apply would name it.
   std::vector<TransferItemNote> HeldStateRefusals(const ItemValueCollection& held) override {
-    return Refusals(held, true);
+    return Refusals(held);
   }
-  std::vector<TransferItemNote> Refusals(const ItemValueCollection& change, bool devicesOwn) {
+  std::vector<TransferItemNote> Refusals(const ItemValueCollection& change) {
     const CDeviceDtmBase::OtherItemValue device = [this](const std::wstring& name) -> std::optional<com::Variant> {
       ItemValueResult result;
       const StatusCode status = ReadDeviceItem(Item(name), result);
@@ -95,8 +97,8 @@ class DeviceTransferDtm final : public TransferDtm {
       return result.GetValue();
     };
     std::vector<TransferItemNote> refused;
-    for (CDeviceDtmBase::ChangeRefusal& refusal : dtm_.ChangeRefusals(change, device, nullptr, devicesOwn))
-      refused.push_back({std::move(refusal.item), std::move(refusal.reason)});
+    for (CDeviceDtmBase::ChangeRefusal& refusal : dtm_.ChangeRefusals(change, device, nullptr))
+      refused.push_back({std::move(refusal.item), std::move(refusal.reason), refusal.ofValue});
     return refused;
   }
   std::vector<std::wstring> RelatedItems(const std::wstring& itemName) override { return dtm_.RelatedItems(itemName); }
