@@ -298,7 +298,7 @@ bool CVarnDeviceDtm::TakesValueOutsideMethods(const std::wstring& itemName) {
   return FieldbusDeviceDtmBase::TakesValueOutsideMethods(itemName);
 }
 
-std::wstring CVarnDeviceDtm::TrimPointRefusal(const std::wstring& itemName, const OtherItemValue& other) {
+std::wstring CVarnDeviceDtm::WriteRefusal(const std::wstring& itemName, const VARIANT&, const OtherItemValue& other) {
   const wchar_t sensor = TrimPointSensor(itemName);
   if (sensor == 0) return {};
   const std::wstring methodItem = std::wstring(L"tb1_sensor_cal_method_") + sensor;
@@ -385,7 +385,6 @@ std::wstring CVarnDeviceDtm::CrossParameterRefusal(const DtmLib::DataItemDefinit
   if (std::wstring refusal = FieldbusDeviceDtmBase::CrossParameterRefusal(item, itemName, value, other);
       !refusal.empty())
     return refusal;
-  if (std::wstring refusal = TrimPointRefusal(itemName, other); !refusal.empty()) return refusal;
   const std::optional<ModeItem> mode = ModeItemOf(itemName);
   if (!mode) return {};
   // The member as the write leaves it: the value itself, or the member with

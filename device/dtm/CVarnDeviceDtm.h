@@ -104,14 +104,14 @@ class CVarnDeviceDtm : public FieldbusLib::FieldbusDeviceDtmBase {
   bool TakesValueOutsideMethods(const std::wstring& itemName) override;
   // The rules the transmitter applies between parameters, beside the
   // framework's: a block's target mode is one of its permitted modes, and
-  // the permitted modes hold Out of Service and the target (BlockModes.h);
-  // a calibration point is refused where the state the change leaves has its
-  // sensor's calibration method at the factory trim (TrimPointRefusal):
-  // writing the factory trim puts both points back to their factory values,
-  // so the point would not stay as written.
+  // the permitted modes hold Out of Service and the target (BlockModes.h).
   std::wstring CrossParameterRefusal(const DtmLib::DataItemDefinition& item, const std::wstring& itemName,
                                      const VARIANT& value, const OtherItemValue& other) override;
-  std::wstring TrimPointRefusal(const std::wstring& itemName, const OtherItemValue& other);
+  // A calibration point written where the state the change leaves has its
+  // sensor's calibration method at the factory trim: writing the factory
+  // trim puts both points back to their factory values, so the point would
+  // not stay as written.
+  std::wstring WriteRefusal(const std::wstring& itemName, const VARIANT& value, const OtherItemValue& state) override;
 
  public:
   // How a change is written: a block's target and permitted modes are one

@@ -564,6 +564,10 @@ class CDeviceDtmBase : public IReadWrite,
   // this one); a device adds its own. Empty when taken.
   virtual std::wstring CrossParameterRefusal(const DataItemDefinition& item, const std::wstring& itemName,
                                              const VARIANT& value, const OtherItemValue& other);
+  // Why a write of the value would not leave it as written in the state the
+  // change leaves (another value of that state undoes it); empty when it
+  // stays. Asked only for a value other than the one held. None here.
+  virtual std::wstring WriteRefusal(const std::wstring& itemName, const VARIANT& value, const OtherItemValue& state);
   // The parameter value a bit item's value makes of its parameter's value in
   // the context: the parameter's name and value; nothing for any other item
   // or when the parameter has no value there.

@@ -149,6 +149,13 @@ std::vector<CDeviceDtmBase::ChangeRefusal> CDeviceDtmBase::ChangeRefusals(const 
     const bool ofValue = !refusal.empty();
     if (refusal.empty()) refusal = CrossParameterRefusal(*item, name, value.Value(), state);
     if (refusal.empty()) refusal = ChoiceRefusal(*item, name, value.Value(), state, &once);
+    if (refusal.empty()) {
+      // What only a write of the value undoes is judged where the value is
+      // not the one held already (a device's own state keeps it).
+      const std::optional<com::Variant> heldValue = once(name);
+      if (!heldValue || !SameValue(name, heldValue->raw(), value.Value()))
+        refusal = WriteRefusal(name, value.Value(), state);
+    }
     if (!refusal.empty()) refusals.push_back({name, std::move(refusal), ofValue});
   }
   // A choice the change leaves as held, whose list follows an item the change

@@ -200,6 +200,8 @@ std::wstring CDeviceDtmBase::CrossParameterRefusal(const DataItemDefinition& ite
   return {};
 }
 
+std::wstring CDeviceDtmBase::WriteRefusal(const std::wstring&, const VARIANT&, const OtherItemValue&) { return {}; }
+
 const std::vector<std::wstring>& CDeviceDtmBase::ItemsLimitedBy(const std::wstring& itemName) {
   std::call_once(_LimitedItemsOnce, [this] {
     const XmlNode section = _ConfigurationHelper.GetSectionXmlNode(L"dataItemSection");

@@ -668,7 +668,7 @@ TEST_F(TransferTest, AnItemTheDeviceKeepsIsWrittenOnlyWhereTheProjectChangedIt) 
     EXPECT_EQ(fake_->left, c.left);
     EXPECT_EQ(fake_->notWritten, c.notWritten);
     ASSERT_EQ(frame_->downloads.size(), 1u);
-    EXPECT_EQ(frame_->downloads[0].success, c.notWritten.empty());
+    EXPECT_TRUE(frame_->downloads[0].success);
   }
 }
 
