@@ -450,6 +450,16 @@ class CDeviceDtmBase : public IReadWrite,
   enum class ValueContext { kCurrent, kDataSet };
   // Another item's value in the context; nothing when there is none.
   using OtherItemValue = std::function<std::optional<com::Variant>(const std::wstring& itemName)>;
+  // One value of the held state a change is judged against: the value; none
+  // where the item holds none (a data set without it, an empty value); or,
+  // where it could not be read, the failed read's status.
+  struct HeldValue {
+    std::optional<com::Variant> value;
+    StatusCode failedRead = Status::kSuccess;
+  };
+  // The one reader of the held state (the data set offline, the device as
+  // read online or by a transfer).
+  using HeldState = std::function<HeldValue(const std::wstring& itemName)>;
   // Why the device would refuse `value` for the item, in the user's words,
   // judged as a change of that one value (ChangeRefusals); empty when it
   // takes it (and for a name the configuration lacks). A field checks its
@@ -482,7 +492,9 @@ class CDeviceDtmBase : public IReadWrite,
   // The same against the held values `held` gives (the device's, read for
   // a download or an upload): a device that holds a choice its own other
   // values rule out (a connection its sensor type lacks) has it refused.
-  std::vector<ChangeRefusal> ChangeRefusals(const ItemValueCollection& change, const OtherItemValue& held,
+  // The check fails closed: a held value a rule asked for that could not be
+  // read refuses the change, named with the status of its read.
+  std::vector<ChangeRefusal> ChangeRefusals(const ItemValueCollection& change, const HeldState& held,
                                             bool* unchecked = nullptr);
   // The items' values as the change leaves them: the change's own values,
   // a parameter composed from `held` with the change's bits of it, and
@@ -506,7 +518,7 @@ class CDeviceDtmBase : public IReadWrite,
   bool SameValue(const std::wstring& itemName, const VARIANT& held, const VARIANT& value) override;
   std::wstring ItemLabel(const std::wstring& itemName) override;
   // The held values of the context (what ValueRefusal judges against).
-  OtherItemValue HeldValues(ValueContext context);
+  HeldState HeldValues(ValueContext context);
   // IGenericDtm::ValidateChange: the change as "DataItemValue" records; the
   // refusals as "DataItemResult" records (status kValueRefused, the reason
   // as the message), an empty array when the change is taken; ok

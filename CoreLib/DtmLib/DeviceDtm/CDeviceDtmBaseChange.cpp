@@ -124,18 +124,16 @@ std::vector<CDeviceDtmBase::ChangeRefusal> CDeviceDtmBase::ChangeRefusals(const 
 }
 
 std::vector<CDeviceDtmBase::ChangeRefusal> CDeviceDtmBase::ChangeRefusals(const ItemValueCollection& change,
-                                                                          const OtherItemValue& held,
+                                                                          const HeldState& held,
                                                                           bool* unchecked) {
   BlockEntryLog trace("CDeviceDtmBase::ChangeRefusals");
   if (unchecked != nullptr) *unchecked = false;
   // The held values are asked once each, whatever the number of rules that ask.
-  auto asked = std::make_shared<std::map<std::wstring, std::optional<com::Variant>>>();
+  auto asked = std::make_shared<std::map<std::wstring, HeldValue>>();
   OtherItemValue once = [asked, &held](const std::wstring& name) -> std::optional<com::Variant> {
     auto found = asked->find(name);
-    if (found != asked->end()) return found->second;
-    std::optional<com::Variant> value = held ? held(name) : std::nullopt;
-    asked->emplace(name, value);
-    return value;
+    if (found == asked->end()) found = asked->emplace(name, held ? held(name) : HeldValue{}).first;
+    return found->second.value;
   };
   const OtherItemValue state = StateAfter(change, once);
   std::vector<ChangeRefusal> refusals;
@@ -184,6 +182,15 @@ std::vector<CDeviceDtmBase::ChangeRefusal> CDeviceDtmBase::ChangeRefusals(const 
           {name, label + L" keeps its value: " + why + L" Set " + label + L" to an entry of the new list in the same change."});
       break;
     }
+  }
+  // A held value a rule asked for that could not be read leaves that rule
+  // unjudged: the change is refused, naming it, rather than taken unjudged.
+  for (const auto& [name, value] : *asked) {
+    if (!IsFailedStatus(value.failedRead) || change.empty()) continue;
+    wchar_t status[16];
+    std::swprintf(status, std::size(status), L"0x%08X", static_cast<unsigned>(value.failedRead));
+    refusals.push_back({change.at(0).GetName(), ItemLabel(name) + L" could not be read (status " + status +
+                                                    L"), so the change cannot be judged against it; nothing was written."});
   }
   return refusals;
 }

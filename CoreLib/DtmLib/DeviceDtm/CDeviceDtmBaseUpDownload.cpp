@@ -88,13 +88,15 @@ class DeviceTransferDtm final : public TransferDtm {
     return Refusals(held);
   }
   std::vector<TransferItemNote> Refusals(const ItemValueCollection& change) {
-    const CDeviceDtmBase::OtherItemValue device = [this](const std::wstring& name) -> std::optional<com::Variant> {
+    // A device value that cannot be read is no value here: the transfer's
+    // own reads and writes of that device fail and are named (a lost link as
+    // one), so the check does not refuse in their place.
+    const CDeviceDtmBase::HeldState device = [this](const std::wstring& name) -> CDeviceDtmBase::HeldValue {
       ItemValueResult result;
       const StatusCode status = ReadDeviceItem(Item(name), result);
       const VARTYPE type = result.Value().vt;
-      if (IsFailedStatus(status) || !IsGoodStatus(result.GetStatus()) || type == VT_EMPTY || type == VT_NULL)
-        return std::nullopt;
-      return result.GetValue();
+      if (IsFailedStatus(status) || !IsGoodStatus(result.GetStatus()) || type == VT_EMPTY || type == VT_NULL) return {};
+      return {result.GetValue()};
     };
     std::vector<TransferItemNote> refused;
     for (CDeviceDtmBase::ChangeRefusal& refusal : dtm_.ChangeRefusals(change, device, nullptr))

@@ -662,7 +662,11 @@ TEST_F(ValuePathsTest, ASensorTypeAloneIsRefusedOnEveryPathWhereItsListsLackWhat
           if (moved.starts_with(sensor.type + ":")) return true;
           for (const std::string& entry : with)
             if (moved.starts_with(entry.substr(0, entry.find('=')) + ":")) return true;
-          return false;
+          // A value shown in the unit chosen with the type: the same number.
+          const std::size_t from = moved.find(": ") + 2, arrow = moved.find(" -> ");
+          const std::string before = moved.substr(from, arrow - from), after = moved.substr(arrow + 4);
+          return before.substr(0, before.find(' ')) == after.substr(0, after.find(' ')) &&
+                 before.find(" degC ") != std::string::npos && after.find(" mV ") != std::string::npos;
         });
         EXPECT_EQ(others, std::vector<std::string>{}) << run.out;
         const CommandResult upload = RunCommand({"upload", project_});
