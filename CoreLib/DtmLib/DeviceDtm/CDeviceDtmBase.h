@@ -558,9 +558,10 @@ class CDeviceDtmBase : public IReadWrite,
   // The choices whose list follows the item and binds its value to it: the
   // list's entries are offered by features that read the item, so a held
   // value the item's new value no longer offers is ruled out by it (a
-  // parameter index names nothing of a new block type, a connection or a
-  // calibration unit is none a new sensor type takes). Read from the
-  // configuration once.
+  // parameter index names nothing of a new block type, a connection is none
+  // a new sensor type takes). An item of a sensor's trim record (its
+  // calibration unit, which only a trim sets) is bound to nothing. Read from
+  // the configuration once.
   const std::vector<std::wstring>& BoundChoicesOf(const std::wstring& itemName);
   // The items of the target and the actual mode of the item's block, and the
   // block's name; nothing where the DTM knows no block of the item (here).

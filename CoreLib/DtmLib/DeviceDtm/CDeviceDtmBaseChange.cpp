@@ -24,6 +24,7 @@
 #include "CoreLib/DtmLib/DeviceDtm/CDeviceDtmBase.h"
 #include "CoreLib/DtmLib/Log.h"
 #include "CoreLib/DtmLib/OffLineDataSource.h"
+#include "CoreLib/DtmLib/UploadDownload/DownloadItems.h"
 #include "CoreLib/DtmLib/Utilities.h"
 #include "CoreLib/DtmLib/ValueRules.h"
 
@@ -161,7 +162,7 @@ std::vector<CDeviceDtmBase::ChangeRefusal> CDeviceDtmBase::ChangeRefusals(const 
   // the change leaves offers it no more, the change is refused on the item
   // that moved it away, naming the held value (a user who changes a block
   // type chooses a parameter of its list with it, one who changes a sensor
-  // type a connection and a calibration unit the new type offers). A held
+  // type a connection the new type offers). A held
   // value no choice before the change is the device's own, which the change
   // did not make.
   std::set<std::wstring> inChange;
@@ -212,7 +213,11 @@ const std::vector<std::wstring>& CDeviceDtmBase::BoundChoicesOf(const std::wstri
     // feature includes, with the items those features read. A held value
     // such a list no longer offers is ruled out by the item that moved it,
     // whether its code then names another thing (a block type's parameter)
-    // or nothing the device takes (a connection a sensor type lacks).
+    // or nothing the device takes (a connection a sensor type lacks). An item
+    // of a sensor's trim record (its calibration unit), which the device
+    // keeps and only a trim sets, is bound to nothing: no change of the
+    // sensor's configuration could carry it.
+    const std::set<std::wstring> trimRecord = KeptByDevice(_ConfigurationHelper);
     std::map<std::wstring, std::set<std::wstring>> followed;  // enumeration -> the items it follows
     for (const XmlNode& enumeration : enumerations.selectNodes(L"enumeration")) {
       std::set<std::wstring> watched;
@@ -227,6 +232,7 @@ const std::vector<std::wstring>& CDeviceDtmBase::BoundChoicesOf(const std::wstri
       const auto list = followed.find(item.getAttribute(L"enumeration").value_or(L""));
       if (list == followed.end()) continue;
       const std::wstring name = item.getAttribute(L"name").value_or(L"");
+      if (trimRecord.contains(name)) continue;
       for (const std::wstring& selector : list->second) {
         if (selector.empty() || selector == name) continue;
         std::vector<std::wstring>& choices = _BoundChoices[selector];

@@ -133,10 +133,10 @@ TEST_F(ChangeCheckTest, AChangeIsJudgedByTheStateItLeavesAndEachRefusalNamesItsR
        {{L"tb3_spm2_param_index", sensor1 + L" (14) is not a choice of "}}, {}},
       // A choice changed alone is judged with the values its lists hold: a
       // parameter index the new block type's list lacks names nothing of it,
-      // a connection or a calibration unit the new sensor type's list lacks
-      // is one the sensor cannot have; the change is refused, naming the
-      // held value to set with it. A held value that was no choice before
-      // the change either is not the change's doing.
+      // a connection the new sensor type's list lacks is one the sensor
+      // cannot have; the change is refused, naming the held value to set
+      // with it. A held value that was no choice before the change either is
+      // not the change's doing.
       {"a block type changed alone, its parameter none of the new type's list", {{L"tb3_spm2_param_index", L"14"}},
        {{L"tb3_spm2_block_type", L"257"}},
        {{L"tb3_spm2_block_type", L"keeps its value: " + sensor1 + L" (14) is not a choice of "}},
@@ -146,16 +146,11 @@ TEST_F(ChangeCheckTest, AChangeIsJudgedByTheStateItLeavesAndEachRefusalNamesItsR
       {"a block type changed alone, its parameter no choice before either",
        {{L"tb3_spm2_block_type", L"257"}, {L"tb3_spm2_param_index", L"14"}}, {{L"tb3_spm2_block_type", L"258"}}, {},
        {}},
-      {"a sensor type changed alone, its units none of the new type's list",
+      // The calibration unit is of the sensor's trim record, which only a
+      // trim sets: a sensor type leaves it as held.
+      {"a sensor type changed alone, its calibration unit none of the new type's list",
        {{L"tb1_sensor_type_1", L"128"}, {L"tb1_cal_unit_1", L"1001"}, {L"tb1_sensor_connection_1", L"2"}},
-       {{L"tb1_sensor_type_1", L"103"}},
-       {{L"tb1_sensor_type_1", L"Cal unit 1 keeps its value: degC (1001) is not a choice of Cal unit 1 while Sensor "
-                               L"type 1 is Millivolt input. Set Cal unit 1 to an entry of the new list in the same "
-                               L"change."}},
-       {{L"tb1_sensor_type_1", L"103"}}},
-      {"a sensor type changed with units of the new type's list",
-       {{L"tb1_sensor_type_1", L"128"}, {L"tb1_cal_unit_1", L"1001"}, {L"tb1_sensor_connection_1", L"2"}},
-       {{L"tb1_sensor_type_1", L"103"}, {L"tb1_cal_unit_1", L"1243"}}, {}, {{L"tb1_sensor_type_1", L"103"}}},
+       {{L"tb1_sensor_type_1", L"103"}}, {}, {}},
       {"a sensor type changed alone, its connection none of the new type's list",
        {{L"tb1_sensor_type_2", L"128"}, {L"tb1_sensor_connection_2", L"3"}, {L"tb1_cal_unit_2", L"1001"}},
        {{L"tb1_sensor_type_2", L"108"}},

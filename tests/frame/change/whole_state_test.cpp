@@ -1,7 +1,7 @@
 // A change is judged by the whole state it leaves on the device, the values
 // it does not name included: a sensor type set alone, over the connection
-// and calibration unit the device holds, is taken exactly where the same
-// type set with those held values restated is taken, on every path that
+// the device holds, is taken exactly where the same type set with the held
+// connection restated is taken, on every path that
 // sends a change (`write`, an Apply of the online and of the offline
 // parameterization, a download); where it is refused, the refusal names the
 // held value to set in the same change and the device keeps the state it
@@ -118,9 +118,8 @@ class WholeStateTest : public frame_test::InstalledDtmTest {
   std::string project_;
 };
 
-// The labels the output names a sensor's items by.
+// The label the output names a sensor's connection by.
 std::string ConnectionLabel(int sensor) { return "Sensor connection " + std::to_string(sensor); }
-std::string UnitLabel(int sensor) { return "Cal unit " + std::to_string(sensor); }
 
 // The rows: CI takes the types of each kind (a thermocouple, millivolts,
 // ohms, a resistance thermometer, a fixed 2-wire input, a special one) over
@@ -147,12 +146,13 @@ std::vector<Row> Rows() {
 }
 
 // A sensor type set alone, over each connection the device holds (its
-// calibration unit degC): the verdict is that of the same type set with the
-// held connection and unit restated in one `write`, on every path; a refusal
+// calibration unit degC, of the trim record, which a type leaves as held):
+// the verdict is that of the same type set with the held connection
+// restated in one `write`, on every path; a refusal
 // names the held value the type rules out and says to set it in the same
 // change; the device read back by a new command holds the type as chosen
 // where the change is taken, and is as found, item by item, where it is not.
-TEST_F(WholeStateTest, ASensorTypeAloneIsJudgedWithTheConnectionAndUnitTheDeviceHolds) {
+TEST_F(WholeStateTest, ASensorTypeAloneIsJudgedWithTheConnectionTheDeviceHolds) {
   const std::vector<Row> rows = Rows();
   ASSERT_FALSE(rows.empty());
   std::set<std::pair<int, long>> refusedSeen;
@@ -166,21 +166,21 @@ TEST_F(WholeStateTest, ASensorTypeAloneIsJudgedWithTheConnectionAndUnitTheDevice
     NewProject();
     if (HasFatalFailure()) return;
 
-    // What the type with the held values restated leaves: the verdict, and
-    // which held value it refuses.
+    // What the type with the held connection restated leaves: the verdict,
+    // and whether it refuses the connection.
     const CommandResult restated =
-        RunCommand({"write", project_, type + "=" + std::to_string(row.type), connection + "=" + held, unit + "=1001",
-                    "--sim-reset", "--sim", type + "=" + std::to_string(kFoundType), "--sim", connection + "=" + held, "--sim", unit + "=1001"});
+        RunCommand({"write", project_, type + "=" + std::to_string(row.type), connection + "=" + held, "--sim-reset",
+                    "--sim", type + "=" + std::to_string(kFoundType), "--sim", connection + "=" + held, "--sim",
+                    unit + "=1001"});
     ASSERT_NE(restated.code, 2) << restated.out << restated.err;
     const bool taken = restated.code == 0;
     const std::string all = restated.out + restated.err;
     const auto refused = [&all](const std::string& item) { return Contains(all, "\n  " + item + " = "); };
     // The type itself refused (a type the device takes in no state) leaves
     // no held value to name.
-    const bool typeItself = !taken && !refused(connection) && !refused(unit);
+    const bool typeItself = !taken && !refused(connection);
     std::vector<std::string> ruledOut;
     if (refused(connection)) ruledOut.push_back(ConnectionLabel(row.sensor));
-    if (refused(unit)) ruledOut.push_back(UnitLabel(row.sensor));
     if (!taken && !typeItself) refusedSeen.insert({row.sensor, row.type});
 
     // The found device (Pt 100 a=0.00385 over the held connection), read
@@ -222,8 +222,10 @@ TEST_F(WholeStateTest, ASensorTypeAloneIsJudgedWithTheConnectionAndUnitTheDevice
         Append(upload, Device(row.sensor, row.type, row.connection));
         const CommandResult uploaded = RunCommand(upload);
         ASSERT_EQ(uploaded.code, 0) << uploaded.out << uploaded.err;
-        // The upload names a held value the device's own type rules out.
-        EXPECT_EQ(Contains(uploaded.out + uploaded.err, "though this DTM refuses it"), !taken && !typeItself)
+        // The upload names a held connection the device's own type rules out.
+        EXPECT_EQ(Contains(uploaded.out, "  " + connection + " (" + ConnectionLabel(row.sensor) +
+                                             "): kept as the device holds it, though this DTM refuses it: "),
+                  !taken && !typeItself)
             << uploaded.out << uploaded.err;
         found = frame_test::DeviceState(project_, Device(row.sensor, kFoundType, row.connection));
         change = RunCommand({"download", project_});

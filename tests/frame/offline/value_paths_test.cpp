@@ -564,8 +564,8 @@ TEST_F(ValuePathsTest, ADateIsCheckedByOneRuleOnEveryPath) {
   EXPECT_TRUE(Contains(equal.out, "Compare: equal")) << equal.out << equal.err;
 }
 
-// A sensor type set alone, the device holding a 3-wire connection and a
-// unit in degC: where the new type's lists lack what the device holds, the
+// A sensor type set alone, the device holding a 3-wire connection: where
+// the new type's list lacks the connection the device holds, the
 // state the change would leave is one the type rules out, so every path -
 // the offline Apply (then the download), the online Apply and `write` -
 // refuses it, naming the held value, and leaves the device and the data set
@@ -582,7 +582,7 @@ TEST_F(ValuePathsTest, ASensorTypeAloneIsRefusedOnEveryPathWhereItsListsLackWhat
     std::vector<std::string> with;  // entries of its lists for the held values (item stem=code)
   };
   const Type types[] = {{"108", "Type K thermocouple", "Sensor connection ", {"tb1_sensor_connection_=2"}},
-                        {"103", "Millivolt input", "Cal unit ", {"tb1_sensor_connection_=2", "tb1_cal_unit_=1243"}},
+                        {"103", "Millivolt input", "Sensor connection ", {"tb1_sensor_connection_=2"}},
                         {"134", "Type 134 (2-wire only)", "Sensor connection ", {"tb1_sensor_connection_=2"}},
                         {"65534", "Not used", "Sensor connection ", {"tb1_sensor_connection_=2"}}};
   struct Sensor {
@@ -669,9 +669,11 @@ TEST_F(ValuePathsTest, ASensorTypeAloneIsRefusedOnEveryPathWhereItsListsLackWhat
                  before.find(" degC ") != std::string::npos && after.find(" mV ") != std::string::npos;
         });
         EXPECT_EQ(others, std::vector<std::string>{}) << run.out;
+        // The next upload names no connection as refused (a calibration
+        // unit of the old type, which only a trim sets, it may name).
         const CommandResult upload = RunCommand({"upload", project_});
         EXPECT_EQ(upload.code, 0) << upload.out << upload.err;
-        EXPECT_FALSE(Contains(upload.out, "though this DTM refuses it")) << upload.out;
+        EXPECT_FALSE(Contains(upload.out, "  " + sensor.connection + " (")) << upload.out;
         const CommandResult compare = RunCommand({"compare", project_});
         EXPECT_TRUE(Contains(compare.out, "Compare: equal")) << compare.out << compare.err;
       }
