@@ -4,12 +4,15 @@
 #include <mutex>
 
 #include "CoreLib/DtmLib/BlockEntryLog.h"
+#include "CoreLib/DtmLib/Configuration/DataItemDefinition.h"
 #include "CoreLib/DtmLib/Configuration/DeviceInformationDefinition.h"
+#include "CoreLib/DtmLib/Configuration/EnumerationDefinition.h"
 #include "CoreLib/DtmLib/Log.h"
 #include "CoreLib/DtmLib/StatusCode.h"
 #include "CoreLib/DtmLib/Utilities.h"
 #include "CoreLib/DtmLib/ValueRules.h"
 #include "device/datasource/CVarnDataSource.h"
+#include "device/methods/calibration/CalibrationCodes.h"
 #include "device/rules/BlockModes.h"
 #include "interfaces/GenericDtm.h"
 #include "platform/com/bstr.h"
@@ -276,13 +279,54 @@ bool CVarnDeviceDtm::DeviceIsWriteLocked() {
   }
 }
 
-bool CVarnDeviceDtm::TakesValueOutsideMethods(const std::wstring& itemName) {
+namespace {
+
+// The sensor digit of a calibration point (tb1_cal_point_lo_1 gives L'1'),
+// not of a page's entry of the trim method; 0 for any other item.
+wchar_t TrimPointSensor(const std::wstring& itemName) {
   for (const wchar_t* point : {L"tb1_cal_point_lo_", L"tb1_cal_point_hi_"}) {
     const std::wstring prefix = point;
-    // The point itself (tb1_cal_point_lo_1), not a page's entry of the method.
-    if (itemName.size() == prefix.size() + 1 && itemName.starts_with(prefix)) return false;
+    if (itemName.size() == prefix.size() + 1 && itemName.starts_with(prefix)) return itemName.back();
   }
+  return 0;
+}
+
+}  // namespace
+
+bool CVarnDeviceDtm::TakesValueOutsideMethods(const std::wstring& itemName) {
+  if (TrimPointSensor(itemName) != 0) return false;
   return FieldbusDeviceDtmBase::TakesValueOutsideMethods(itemName);
+}
+
+std::wstring CVarnDeviceDtm::WriteRefusal(const std::wstring& itemName, const VARIANT&, const OtherItemValue& other) {
+  const wchar_t sensor = TrimPointSensor(itemName);
+  if (sensor == 0) return {};
+  const std::wstring methodItem = std::wstring(L"tb1_sensor_cal_method_") + sensor;
+  const std::optional<com::Variant> method = other(methodItem);
+  com::Variant code;
+  if (!method || FAILED(VariantChangeType(code.get(), &method->raw(), 0, VT_I4)) || code.raw().lVal != calibration::kFactoryTrim)
+    return {};
+  // The method the point is written under (its "writeNeeds"), named as the
+  // list names it.
+  const auto entry = [this, &methodItem](LONG value) {
+    std::wstring text = std::to_wstring(value);
+    DtmLib::DataItemDefinition* definition = _ConfigurationHelper.GetDataItemDefinition(methodItem);
+    DtmLib::EnumerationDefinition* list =
+        definition != nullptr ? _ConfigurationHelper.GetEnumerationDefinition(definition->GetEnumerationName())
+                              : nullptr;
+    const std::wstring label = list != nullptr ? DtmLib::TrimString(GetString(list->GetEnumLabel(text))) : L"";
+    return label.empty() ? text : label + L" (" + text + L")";
+  };
+  std::wstring needed;
+  for (const ValueNeed& need : ValueNeeds(itemName)) {
+    com::Variant neededCode;
+    if (need.item == methodItem && SUCCEEDED(VariantChangeType(neededCode.get(), &need.value.raw(), 0, VT_I4)))
+      needed = entry(neededCode.raw().lVal);
+  }
+  const std::wstring methodLabel = ItemLabel(methodItem);
+  return methodLabel + L" is " + entry(calibration::kFactoryTrim) + L" in the state the change leaves, which puts " +
+         ItemLabel(itemName) + L" back to its factory value: set " + methodLabel +
+         (needed.empty() ? L"" : L" to " + needed) + L" in the same change.";
 }
 
 std::vector<std::wstring> CVarnDeviceDtm::RelatedItems(const std::wstring& itemName) {

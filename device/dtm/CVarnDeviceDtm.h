@@ -107,6 +107,11 @@ class CVarnDeviceDtm : public FieldbusLib::FieldbusDeviceDtmBase {
   // the permitted modes hold Out of Service and the target (BlockModes.h).
   std::wstring CrossParameterRefusal(const DtmLib::DataItemDefinition& item, const std::wstring& itemName,
                                      const VARIANT& value, const OtherItemValue& other) override;
+  // A calibration point written where the state the change leaves has its
+  // sensor's calibration method at the factory trim: writing the factory
+  // trim puts both points back to their factory values, so the point would
+  // not stay as written.
+  std::wstring WriteRefusal(const std::wstring& itemName, const VARIANT& value, const OtherItemValue& state) override;
 
  public:
   // How a change is written: a block's target and permitted modes are one

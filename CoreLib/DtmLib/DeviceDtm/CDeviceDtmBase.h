@@ -450,6 +450,16 @@ class CDeviceDtmBase : public IReadWrite,
   enum class ValueContext { kCurrent, kDataSet };
   // Another item's value in the context; nothing when there is none.
   using OtherItemValue = std::function<std::optional<com::Variant>(const std::wstring& itemName)>;
+  // One value of the held state a change is judged against: the value; none
+  // where the item holds none (a data set without it, an empty value); or,
+  // where it could not be read, the failed read's status.
+  struct HeldValue {
+    std::optional<com::Variant> value;
+    StatusCode failedRead = Status::kSuccess;
+  };
+  // The one reader of the held state (the data set offline, the device as
+  // read online or by a transfer).
+  using HeldState = std::function<HeldValue(const std::wstring& itemName)>;
   // Why the device would refuse `value` for the item, in the user's words,
   // judged as a change of that one value (ChangeRefusals); empty when it
   // takes it (and for a name the configuration lacks). A field checks its
@@ -466,6 +476,7 @@ class CDeviceDtmBase : public IReadWrite,
   struct ChangeRefusal {
     std::wstring item;
     std::wstring reason;
+    bool ofValue = false;  // the value's own checks refused it, whatever the state
   };
   // The check of a whole change (the values one page Apply, one `write` or
   // one download sends): every value's own checks, and every rule between
@@ -478,13 +489,13 @@ class CDeviceDtmBase : public IReadWrite,
   // ValueRefusal is the change of one value. Any thread, as ValueRefusal.
   std::vector<ChangeRefusal> ChangeRefusals(const ItemValueCollection& change, ValueContext context,
                                             bool* unchecked = nullptr);
-  // `devicesOwn`: the change is what the device holds (an upload), judged
-  // as the device came to it: a choice whose list's codes keep their meaning
-  // whatever the list follows (a sensor connection) was taken when the item
-  // it follows moved, so it is refused only where its code is none of the
-  // list's entries, as a page's Apply or `write` of that item takes it.
-  std::vector<ChangeRefusal> ChangeRefusals(const ItemValueCollection& change, const OtherItemValue& held,
-                                            bool* unchecked = nullptr, bool devicesOwn = false);
+  // The same against the held values `held` gives (the device's, read for
+  // a download or an upload): a device that holds a choice its own other
+  // values rule out (a connection its sensor type lacks) has it refused.
+  // The check fails closed: a held value a rule asked for that could not be
+  // read refuses the change, named with the status of its read.
+  std::vector<ChangeRefusal> ChangeRefusals(const ItemValueCollection& change, const HeldState& held,
+                                            bool* unchecked = nullptr);
   // The items' values as the change leaves them: the change's own values,
   // a parameter composed from `held` with the change's bits of it, and
   // `held` for every other item.
@@ -507,7 +518,7 @@ class CDeviceDtmBase : public IReadWrite,
   bool SameValue(const std::wstring& itemName, const VARIANT& held, const VARIANT& value) override;
   std::wstring ItemLabel(const std::wstring& itemName) override;
   // The held values of the context (what ValueRefusal judges against).
-  OtherItemValue HeldValues(ValueContext context);
+  HeldState HeldValues(ValueContext context);
   // IGenericDtm::ValidateChange: the change as "DataItemValue" records; the
   // refusals as "DataItemResult" records (status kValueRefused, the reason
   // as the message), an empty array when the change is taken; ok
@@ -545,13 +556,12 @@ class CDeviceDtmBase : public IReadWrite,
   // Whether bit items of the configuration are bits of the item's value.
   bool HoldsBitItems(const std::wstring& itemName);
   // The choices whose list follows the item and binds its value to it: the
-  // list's entries are offered by features that read the item, and one code
-  // of the list names different things under different conditions (a
-  // parameter index names a parameter of the block type chosen), so a held
-  // value the item's new value no longer offers names nothing of it. A list
-  // whose every code names one thing whatever the condition (units, a
-  // connection) binds nothing: a held value keeps its meaning when the item
-  // changes. Read from the configuration once.
+  // list's entries are offered by features that read the item, so a held
+  // value the item's new value no longer offers is ruled out by it (a
+  // parameter index names nothing of a new block type, a connection is none
+  // a new sensor type takes). An item of a sensor's trim record (its
+  // calibration unit, which only a trim sets) is bound to nothing. Read from
+  // the configuration once.
   const std::vector<std::wstring>& BoundChoicesOf(const std::wstring& itemName);
   // The items of the target and the actual mode of the item's block, and the
   // block's name; nothing where the DTM knows no block of the item (here).
@@ -567,6 +577,10 @@ class CDeviceDtmBase : public IReadWrite,
   // this one); a device adds its own. Empty when taken.
   virtual std::wstring CrossParameterRefusal(const DataItemDefinition& item, const std::wstring& itemName,
                                              const VARIANT& value, const OtherItemValue& other);
+  // Why a write of the value would not leave it as written in the state the
+  // change leaves (another value of that state undoes it); empty when it
+  // stays. Asked only for a value other than the one held. None here.
+  virtual std::wstring WriteRefusal(const std::wstring& itemName, const VARIANT& value, const OtherItemValue& state);
   // The parameter value a bit item's value makes of its parameter's value in
   // the context: the parameter's name and value; nothing for any other item
   // or when the parameter has no value there.

@@ -24,6 +24,7 @@
 #include "CoreLib/DtmLib/DeviceDtm/CDeviceDtmBase.h"
 #include "CoreLib/DtmLib/Log.h"
 #include "CoreLib/DtmLib/OffLineDataSource.h"
+#include "CoreLib/DtmLib/UploadDownload/DownloadItems.h"
 #include "CoreLib/DtmLib/Utilities.h"
 #include "CoreLib/DtmLib/ValueRules.h"
 
@@ -124,18 +125,16 @@ std::vector<CDeviceDtmBase::ChangeRefusal> CDeviceDtmBase::ChangeRefusals(const 
 }
 
 std::vector<CDeviceDtmBase::ChangeRefusal> CDeviceDtmBase::ChangeRefusals(const ItemValueCollection& change,
-                                                                          const OtherItemValue& held,
-                                                                          bool* unchecked, bool devicesOwn) {
+                                                                          const HeldState& held,
+                                                                          bool* unchecked) {
   BlockEntryLog trace("CDeviceDtmBase::ChangeRefusals");
   if (unchecked != nullptr) *unchecked = false;
   // The held values are asked once each, whatever the number of rules that ask.
-  auto asked = std::make_shared<std::map<std::wstring, std::optional<com::Variant>>>();
+  auto asked = std::make_shared<std::map<std::wstring, HeldValue>>();
   OtherItemValue once = [asked, &held](const std::wstring& name) -> std::optional<com::Variant> {
     auto found = asked->find(name);
-    if (found != asked->end()) return found->second;
-    std::optional<com::Variant> value = held ? held(name) : std::nullopt;
-    asked->emplace(name, value);
-    return value;
+    if (found == asked->end()) found = asked->emplace(name, held ? held(name) : HeldValue{}).first;
+    return found->second.value;
   };
   const OtherItemValue state = StateAfter(change, once);
   std::vector<ChangeRefusal> refusals;
@@ -146,28 +145,26 @@ std::vector<CDeviceDtmBase::ChangeRefusal> CDeviceDtmBase::ChangeRefusals(const 
     bool couldNotRun = false;
     std::wstring refusal = OwnValueRefusal(*item, name, value.Value(), couldNotRun);
     if (couldNotRun && unchecked != nullptr) *unchecked = true;
+    const bool ofValue = !refusal.empty();
     if (refusal.empty()) refusal = CrossParameterRefusal(*item, name, value.Value(), state);
+    if (refusal.empty()) refusal = ChoiceRefusal(*item, name, value.Value(), state, &once);
     if (refusal.empty()) {
-      // The device's own choice of a list that only filters what it offers
-      // is judged without the state (an entry of the list at all).
-      bool filtersOnly = false;
-      if (devicesOwn && !item->GetEnumerationName().empty()) {
-        EnumerationDefinition* list = _ConfigurationHelper.GetEnumerationDefinition(item->GetEnumerationName());
-        filtersOnly = list != nullptr && !EnumerationDefinition::CodesChangeMeaning(list->GetXmlNode());
-      }
-      static const OtherItemValue kNoState = [](const std::wstring&) -> std::optional<com::Variant> {
-        return std::nullopt;
-      };
-      refusal = ChoiceRefusal(*item, name, value.Value(), filtersOnly ? kNoState : state, &once);
+      // What only a write of the value undoes is judged where the value is
+      // not the one held already (a device's own state keeps it).
+      const std::optional<com::Variant> heldValue = once(name);
+      if (!heldValue || !SameValue(name, heldValue->raw(), value.Value()))
+        refusal = WriteRefusal(name, value.Value(), state);
     }
-    if (!refusal.empty()) refusals.push_back({name, std::move(refusal)});
+    if (!refusal.empty()) refusals.push_back({name, std::move(refusal), ofValue});
   }
   // A choice the change leaves as held, whose list follows an item the change
-  // sets and binds its value to it: where the held value was a choice before
-  // the change and the state the change leaves offers it no more, the change
-  // is refused on the item that moved it away (a user who changes a block
-  // type chooses a parameter of its list with it). A held value no choice
-  // before the change is the device's own, which the change did not make.
+  // sets: where the held value was a choice before the change and the state
+  // the change leaves offers it no more, the change is refused on the item
+  // that moved it away, naming the held value (a user who changes a block
+  // type chooses a parameter of its list with it, one who changes a sensor
+  // type a connection the new type offers). A held
+  // value no choice before the change is the device's own, which the change
+  // did not make.
   std::set<std::wstring> inChange;
   for (const ItemValue& value : change) inChange.insert(value.GetName());
   for (const ItemValue& value : change) {
@@ -187,6 +184,15 @@ std::vector<CDeviceDtmBase::ChangeRefusal> CDeviceDtmBase::ChangeRefusals(const 
       break;
     }
   }
+  // A held value a rule asked for that could not be read leaves that rule
+  // unjudged: the change is refused, naming it, rather than taken unjudged.
+  for (const auto& [name, value] : *asked) {
+    if (!IsFailedStatus(value.failedRead) || change.empty()) continue;
+    wchar_t status[16];
+    std::swprintf(status, std::size(status), L"0x%08X", static_cast<unsigned>(value.failedRead));
+    refusals.push_back({change.at(0).GetName(), ItemLabel(name) + L" could not be read (status " + status +
+                                                    L"), so the change cannot be judged against it; nothing was written."});
+  }
   return refusals;
 }
 
@@ -203,11 +209,17 @@ const std::vector<std::wstring>& CDeviceDtmBase::BoundChoicesOf(const std::wstri
       for (const XmlNode& related : feature.selectNodes(L"refreshRelation/refreshItem"))
         read.push_back(related.getAttribute(L"name").value_or(L""));
     }
-    // The lists that bind: one code named by different labels under
-    // different features; with the items their features read.
+    // The lists that follow another item: every list with an entry that a
+    // feature includes, with the items those features read. A held value
+    // such a list no longer offers is ruled out by the item that moved it,
+    // whether its code then names another thing (a block type's parameter)
+    // or nothing the device takes (a connection a sensor type lacks). An item
+    // of a sensor's trim record (its calibration unit), which the device
+    // keeps and only a trim sets, is bound to nothing: no change of the
+    // sensor's configuration could carry it.
+    const std::set<std::wstring> trimRecord = KeptByDevice(_ConfigurationHelper);
     std::map<std::wstring, std::set<std::wstring>> followed;  // enumeration -> the items it follows
     for (const XmlNode& enumeration : enumerations.selectNodes(L"enumeration")) {
-      if (!EnumerationDefinition::CodesChangeMeaning(enumeration)) continue;
       std::set<std::wstring> watched;
       for (const XmlNode& entry : enumeration.selectNodes(L"enum")) {
         const std::wstring feature = TrimString(entry.getAttribute(L"includeIf").value_or(L""));
@@ -220,6 +232,7 @@ const std::vector<std::wstring>& CDeviceDtmBase::BoundChoicesOf(const std::wstri
       const auto list = followed.find(item.getAttribute(L"enumeration").value_or(L""));
       if (list == followed.end()) continue;
       const std::wstring name = item.getAttribute(L"name").value_or(L"");
+      if (trimRecord.contains(name)) continue;
       for (const std::wstring& selector : list->second) {
         if (selector.empty() || selector == name) continue;
         std::vector<std::wstring>& choices = _BoundChoices[selector];

@@ -21,6 +21,7 @@
 #include "CoreLib/DtmLib/Configuration/ItemListDefinitions.h"
 #include "CoreLib/DtmLib/DataSetHandler.h"
 #include "CoreLib/DtmLib/DeviceDtm/CDeviceDtmBase.h"
+#include "CoreLib/DtmLib/UploadDownload/DownloadItems.h"
 #include "CoreLib/DtmLib/ItemValueCompare.h"
 #include "CoreLib/DtmLib/Log.h"
 #include "CoreLib/DtmLib/OffLineDataSource.h"
@@ -91,18 +92,6 @@ namespace {
 // The start of the descriptor of an item the data set lacks (in place of
 // "Dtm value = ...").
 constexpr wchar_t kNotInDataSet[] = L"Not in the DTM's data set";
-
-// The download items a download writes only when the project changed them
-// offline ("keepDeviceValue").
-std::set<std::wstring> KeptByDevice(const DtmConfigurationHelper& configuration) {
-  std::set<std::wstring> kept;
-  if (const ConfigurationElementList* download = configuration.GetDownloadSection())
-    for (const ConfigurationElementDefinition* element : *download)
-      if (const auto* entry = dynamic_cast<const UploadDownloadItemDefinition*>(element);
-          entry != nullptr && entry->KeepsDeviceValue())
-        kept.insert(entry->GetName());
-  return kept;
-}
 }  // namespace
 
 HRESULT CDeviceDtmBase::Compare(BSTR* resultXml) {

@@ -80,23 +80,27 @@ class DeviceTransferDtm final : public TransferDtm {
   }
   // Judged against the device: what it holds of the items the change lacks.
   std::vector<TransferItemNote> ChangeRefusals(const ItemValueCollection& change) override {
-    return Refusals(change, false);
+    return Refusals(change);
   }
+  // The device's values judged as the state it holds: a choice its own
+  // other values rule out is named as a page's Apply would name it.
   std::vector<TransferItemNote> HeldStateRefusals(const ItemValueCollection& held) override {
-    return Refusals(held, true);
+    return Refusals(held);
   }
-  std::vector<TransferItemNote> Refusals(const ItemValueCollection& change, bool devicesOwn) {
-    const CDeviceDtmBase::OtherItemValue device = [this](const std::wstring& name) -> std::optional<com::Variant> {
+  std::vector<TransferItemNote> Refusals(const ItemValueCollection& change) {
+    // A device value that cannot be read is no value here: the transfer's
+    // own reads and writes of that device fail and are named (a lost link as
+    // one), so the check does not refuse in their place.
+    const CDeviceDtmBase::HeldState device = [this](const std::wstring& name) -> CDeviceDtmBase::HeldValue {
       ItemValueResult result;
       const StatusCode status = ReadDeviceItem(Item(name), result);
       const VARTYPE type = result.Value().vt;
-      if (IsFailedStatus(status) || !IsGoodStatus(result.GetStatus()) || type == VT_EMPTY || type == VT_NULL)
-        return std::nullopt;
-      return result.GetValue();
+      if (IsFailedStatus(status) || !IsGoodStatus(result.GetStatus()) || type == VT_EMPTY || type == VT_NULL) return {};
+      return {result.GetValue()};
     };
     std::vector<TransferItemNote> refused;
-    for (CDeviceDtmBase::ChangeRefusal& refusal : dtm_.ChangeRefusals(change, device, nullptr, devicesOwn))
-      refused.push_back({std::move(refusal.item), std::move(refusal.reason)});
+    for (CDeviceDtmBase::ChangeRefusal& refusal : dtm_.ChangeRefusals(change, device, nullptr))
+      refused.push_back({std::move(refusal.item), std::move(refusal.reason), refusal.ofValue});
     return refused;
   }
   std::vector<std::wstring> RelatedItems(const std::wstring& itemName) override { return dtm_.RelatedItems(itemName); }

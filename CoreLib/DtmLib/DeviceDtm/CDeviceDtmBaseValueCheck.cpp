@@ -122,8 +122,8 @@ std::wstring CDeviceDtmBase::OwnValueRefusal(const DataItemDefinition& item, con
   return {};
 }
 
-CDeviceDtmBase::OtherItemValue CDeviceDtmBase::HeldValues(ValueContext context) {
-  return [this, context](const std::wstring& name) -> std::optional<com::Variant> {
+CDeviceDtmBase::HeldState CDeviceDtmBase::HeldValues(ValueContext context) {
+  return [this, context](const std::wstring& name) -> HeldValue {
     ItemCollection items;
     items.Add(Item(name));
     ItemValueResultCollection results;
@@ -144,16 +144,20 @@ CDeviceDtmBase::OtherItemValue CDeviceDtmBase::HeldValues(ValueContext context) 
       if (fresh && fresh->vt() != VT_EMPTY) {
         results.Add(ItemValueResult(name, fresh->raw(), Status::kSuccess));
       } else if (!IsTransactionWorkerThread()) {
-        ReadItems(items, results);
+        // A read the device failed is told apart from an item that holds
+        // no value: the check does not pass what it could not judge.
+        const StatusCode read = ReadItems(items, results);
+        const StatusCode itemStatus = results.empty() ? read : results.at(0).GetStatus();
+        if (IsFailedStatus(itemStatus) && itemStatus != Status::kNotInCache) return HeldValue{std::nullopt, itemStatus};
       } else {
         ItemValueResult cached = ReadCachedItem(name);
         if (IsGoodStatus(cached.GetStatus())) results.Add(cached);
       }
     }
-    if (results.empty() || !IsGoodStatus(results.at(0).GetStatus())) return std::nullopt;
+    if (results.empty() || !IsGoodStatus(results.at(0).GetStatus())) return {};
     const VARTYPE type = results.at(0).Value().vt;
-    if (type == VT_EMPTY || type == VT_NULL) return std::nullopt;
-    return results.at(0).GetValue();
+    if (type == VT_EMPTY || type == VT_NULL) return {};
+    return {results.at(0).GetValue()};
   };
 }
 
@@ -199,6 +203,8 @@ std::wstring CDeviceDtmBase::CrossParameterRefusal(const DataItemDefinition& ite
   }
   return {};
 }
+
+std::wstring CDeviceDtmBase::WriteRefusal(const std::wstring&, const VARIANT&, const OtherItemValue&) { return {}; }
 
 const std::vector<std::wstring>& CDeviceDtmBase::ItemsLimitedBy(const std::wstring& itemName) {
   std::call_once(_LimitedItemsOnce, [this] {

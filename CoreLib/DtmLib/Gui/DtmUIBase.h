@@ -168,13 +168,10 @@ class DtmUIBase : public ReadWriteCallbackInterface, public IReadWrite {
   // set it (EditedValuesAnswered), and shows the control's value in the new
   // list: the user's edit stays an edit, a device value stays one. A list
   // rebuilt for a user's edit (`followsEdit`) that does not offer the value
-  // it shows, where the list's codes change meaning with what it follows
-  // (EnumerationDefinition::CodesChangeMeaning), makes that value part of
-  // the user's change (edited, so that Apply judges it with the choice it
-  // depends on); offered again, the value is the device's once more, unless
-  // the user has chosen it meanwhile. A list whose codes keep their meaning
-  // shows the held value as none of its entries and leaves it out of the
-  // change.
+  // it shows makes that value part of the user's change (edited, so that
+  // Apply judges it with the choice that rules it out and names it); offered
+  // again, the value is the device's once more, unless the user has chosen
+  // it meanwhile.
   void RebuildEnumeration(IDTMDataControl* control, const std::wstring& itemName, bool followsEdit = false);
   // Every list of the page with an entry whose "includeIf" feature reads
   // `editedItem` (names it in its refresh relation) is rebuilt: a choice

@@ -589,15 +589,12 @@ void DtmUIBase::RebuildEnumeration(IDTMDataControl* control, const std::wstring&
   com::Variant text;
   const bool shown = SUCCEEDED(VariantChangeTypeString(value.get(), text.Out())) &&
                      !TrimString(com::BstrToWString(text.raw().bstrVal)).empty();
-  // A held value the new list does not offer is made part of the change only
-  // where the list binds its codes to what it follows (a code names another
-  // thing there, so the held one names nothing): Apply then judges it with
-  // the choice it depends on. A list whose codes name one thing whatever it
-  // follows (a sensor connection) keeps the device's value as the device's:
-  // the field shows it as none of the list's, and the change holds only
-  // what the user set.
-  if (followsEdit && shown && !OffersChoice(itemName, value.raw()) &&
-      EnumerationDefinition::CodesChangeMeaning(ItemListNode(_ConfigurationHelper, itemName))) {
+  // A held value the new list does not offer is made part of the change:
+  // the state the Apply leaves would hold it beside the choice that rules it
+  // out (a parameter index the new block type names nothing by, a
+  // connection the new sensor type lacks), so Apply judges it with that
+  // choice and names it until the user picks an entry of the new list.
+  if (followsEdit && shown && !OffersChoice(itemName, value.raw())) {
     // No longer a choice: the value is part of the change, and the user is
     // shown so (the field is edited, its value none of the list's).
     hr = control->SetUserValue(value.get());

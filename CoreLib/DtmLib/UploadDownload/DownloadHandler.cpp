@@ -16,6 +16,7 @@
 #include "CoreLib/DtmLib/Configuration/ItemListDefinitions.h"
 #include "CoreLib/DtmLib/ItemValueCompare.h"
 #include "CoreLib/DtmLib/Log.h"
+#include "CoreLib/DtmLib/ValueRules.h"
 #include "platform/com/variant.h"
 
 namespace DtmLib {
@@ -90,23 +91,26 @@ void DownloadHandler::Run() {
       DisplayStatusBar(kProgressText, static_cast<int>(progress));
       continue;
     }
-    if (const auto* entry = dynamic_cast<const UploadDownloadItemDefinition*>(definition);
-        entry != nullptr && entry->KeepsDeviceValue() && _Dtm && !_Dtm->OffLineItemChanged(name)) {
-      // The device's own (a sensor's trim and its record) that the project
-      // never changed: the device keeps it, and where it differs from the
-      // project's once the download is done the user learns that it was left.
-      kept.push_back(name);
-      progress += readStep;
-      DisplayStatusBar(kProgressText, static_cast<int>(progress));
-      continue;
-    }
-    names.push_back(name);
     ItemValueResult result;
     StatusCode status = _Dtm ? _Dtm->ReadOffLineItem(Item(name), result) : Status::kGeneralFailure;
     // The item's own status says why (not in the data set); the call's only
     // that something was not found.
     if (IsFailedStatus(result.GetStatus()) && (result.GetName() == name || !IsFailedStatus(status)))
       status = result.GetStatus();
+    if (const auto* entry = dynamic_cast<const UploadDownloadItemDefinition*>(definition);
+        entry != nullptr && entry->KeepsDeviceValue() && _Dtm && !IsFailedStatus(status) &&
+        !_Dtm->OffLineItemChanged(name)) {
+      // The device's own (a sensor's trim and its record) that the project
+      // holds and never changed: the device keeps it, and where it differs
+      // from the project's once the download is done the user learns that it
+      // was left. One the data set lacks is missing from the project: it is
+      // named as not written, as every other missing item is.
+      kept.push_back(name);
+      progress += readStep;
+      DisplayStatusBar(kProgressText, static_cast<int>(progress));
+      continue;
+    }
+    names.push_back(name);
     if (IsFailedStatus(status)) {
       DTM_LOG_DEBUG("DownloadHandler::Run Reading from offlice configuration failed for item = " << Narrow(name));
       unread[name] = status;
@@ -142,6 +146,14 @@ void DownloadHandler::Run() {
     if (known == held.end()) known = held.emplace(value.GetName(), DeviceHoldsValue(value)).first;
     return known->second;
   };
+  // A value refused for its text ("+5", " 5", 1e-50) is refused wherever
+  // its number is, as `write` refuses it: only the text the data set keeps
+  // of the device's own value (a Float the device holds as NaN, just
+  // uploaded) is left as the device holds it.
+  auto leftAsHeld = [&](const ItemValue& value, bool ofValue) {
+    if (!deviceHolds(value)) return false;
+    return !ofValue || KeptTextOfDevice(value);
+  };
   auto labelOf = [this](const std::wstring& name) {
     std::wstring label = GetDisplayText(GetDataItemLabel(name));
     return label.empty() ? name : label;
@@ -152,7 +164,7 @@ void DownloadHandler::Run() {
     std::set<std::wstring> dropped;
     for (const TransferItemNote& refusal : refused) {
       const ItemValue* value = values.Find(refusal.name);
-      if (value == nullptr || deviceHolds(*value)) continue;
+      if (value == nullptr || leftAsHeld(*value, refusal.ofValue)) continue;
       DTM_LOG_ERROR("DownloadHandler::Run value refused before it was sent for item = " << Narrow(refusal.name)
                                                                                       << " : " << Narrow(refusal.reason));
       // Its own refusal says why, also where a refusal of its group took it out first.
@@ -400,8 +412,6 @@ std::optional<TransferItemNote> DownloadHandler::LeftAsTheDeviceHoldsIt(const st
       _DtmConfigurationHelper != nullptr ? _DtmConfigurationHelper->GetDataItemDefinition(name) : nullptr;
   ItemValueResult project;
   const StatusCode stored = _Dtm->ReadOffLineItem(Item(name), project);
-  if (project.GetStatus() == Status::kNotInOfflineDataSet)
-    return TransferItemNote{name, L"not in the project's data set, left as the device holds it"};
   ItemValueResult device;
   const StatusCode read = _Dtm->ReadDeviceItem(Item(name), device);
   if (IsFailedStatus(read) || IsFailedStatus(device.GetStatus())) {
@@ -414,6 +424,26 @@ std::optional<TransferItemNote> DownloadHandler::LeftAsTheDeviceHoldsIt(const st
       _Dtm->ComparedText(type, project) == _Dtm->ComparedText(type, device))
     return std::nullopt;
   return TransferItemNote{name, L"not changed in the project, left as the device holds it"};
+}
+
+bool DownloadHandler::KeptTextOfDevice(const ItemValue& value) {
+  if (!_Dtm) return false;
+  const DataItemDefinition* definition = _DtmConfigurationHelper != nullptr
+                                             ? _DtmConfigurationHelper->GetDataItemDefinition(value.GetName())
+                                             : nullptr;
+  ItemValueResult device;
+  const StatusCode read = _Dtm->ReadDeviceItem(Item(value.GetName()), device);
+  if (IsFailedStatus(read) || IsFailedStatus(device.GetStatus())) return false;
+  // The text the offline data set keeps of a value (OffLineDataSource): a
+  // Float as the shortest text of its float, every other value as its text.
+  try {
+    const std::wstring kept = definition != nullptr && definition->GetDataType() == DataItemType_Float
+                                  ? FloatValueText(device.GetFloatValue())
+                                  : device.GetStringValue();
+    return ItemValueText(value) == kept;
+  } catch (const std::exception&) {
+    return false;
+  }
 }
 
 bool DownloadHandler::DeviceHoldsValue(const ItemValue& value) {

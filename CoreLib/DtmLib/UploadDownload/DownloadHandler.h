@@ -67,6 +67,9 @@ class DownloadHandler : public UploadDownloadBase {
   // Whether the device holds the value already (compared as the online
   // compare does); false when its value cannot be read.
   bool DeviceHoldsValue(const ItemValue& value);
+  // Whether the value is the very text the offline data set keeps of the
+  // device's value (an upload's); false when its value cannot be read.
+  bool KeptTextOfDevice(const ItemValue& value);
   // An item the download leaves as the device holds it: a note when the
   // device's value differs from the project's (or cannot be read), none when
   // the two are the same.

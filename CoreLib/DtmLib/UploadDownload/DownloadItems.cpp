@@ -8,6 +8,7 @@
 #include "CoreLib/DtmLib/Configuration/DataItemDefinition.h"
 #include "CoreLib/DtmLib/Configuration/DataItemEntryDefinitions.h"
 #include "CoreLib/DtmLib/Configuration/DtmConfigurationHelper.h"
+#include "CoreLib/DtmLib/Configuration/ItemListDefinitions.h"
 
 namespace DtmLib {
 
@@ -29,6 +30,16 @@ std::vector<std::pair<std::wstring, ConfigurationElementDefinition*>> SectionIte
     if (included) items.emplace_back(element->GetName(), element);
   }
   return items;
+}
+
+std::set<std::wstring> KeptByDevice(const DtmConfigurationHelper& configuration) {
+  std::set<std::wstring> kept;
+  if (const ConfigurationElementList* download = configuration.GetDownloadSection())
+    for (const ConfigurationElementDefinition* element : *download)
+      if (const auto* entry = dynamic_cast<const UploadDownloadItemDefinition*>(element);
+          entry != nullptr && entry->KeepsDeviceValue())
+        kept.insert(entry->GetName());
+  return kept;
 }
 
 bool SchemaPathNamesInspector(const std::wstring& schemaPath) {

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <functional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -29,6 +30,10 @@ class DtmConfigurationHelper;
 inline constexpr wchar_t kCommandItemKind[] = L"command";
 // Whether the data item is a command (kCommandItemKind); false for none.
 bool IsCommandItem(const ConfigurationElementDefinition* dataItem);
+
+// The download section's items a download writes only where the project
+// changed them offline ("keepDeviceValue": a sensor's trim and its record).
+std::set<std::wstring> KeptByDevice(const DtmConfigurationHelper& configuration);
 
 // Whether the feature of that name holds now.
 using FeatureHolds = std::function<bool(const std::wstring& feature)>;

@@ -27,6 +27,9 @@ namespace DtmLib {
 struct TransferItemNote {
   std::wstring name;
   std::wstring reason;
+  // A refusal of the value itself (its type, its text, its range or
+  // validators), whatever the other values are.
+  bool ofValue = false;
   bool operator==(const TransferItemNote&) const = default;
 };
 
@@ -73,10 +76,7 @@ class TransferDtm {
     return refused;
   }
   // The values the device holds (an upload's), judged as the state the
-  // device came to: as ChangeRefusals, but a choice of a list that only
-  // filters what it offers by the item it follows (its codes keep their
-  // meaning) is not refused for that item's value: it was taken when that
-  // item moved. Here as ChangeRefusals.
+  // device holds, as ChangeRefusals judges a change. Here as ChangeRefusals.
   virtual std::vector<TransferItemNote> HeldStateRefusals(const ItemValueCollection& held) {
     return ChangeRefusals(held);
   }

@@ -41,17 +41,26 @@ std::wstring ActualModeItemOf(const std::wstring& targetItem) {
 std::vector<std::pair<std::wstring, std::wstring>> WriteCheckRefusals(DtmLib::DtmMethodWizard& wizard,
                                                                       const DtmLib::ItemValueCollection& change) {
   std::vector<std::pair<std::wstring, std::wstring>> refused;
+  if (change.empty()) return refused;
+  // The check fails closed, as a page's Apply has it: a step's values are
+  // written only where the DTM's check ran and took them.
+  const std::wstring unjudged = L"The values could not be checked; nothing was written.";
   com::ComPtr<ITypeInfoProvider> provider;
-  if (change.empty() || !wizard._GenericDtm || FAILED(wizard._GenericDtm.As(&provider)) || !provider) return refused;
+  if (!wizard._GenericDtm || FAILED(wizard._GenericDtm.As(&provider)) || !provider) {
+    DTM_LOG_ERROR("WriteCheckRefusals: no DTM object to check the change");
+    refused.emplace_back(change.at(0).GetName(), unjudged);
+    return refused;
+  }
   com::ComPtr<IRecordInfo> record;
   provider->GetRecordInfo(com::Bstr(L"DataItemValue").get(), record.Out());
   SAFEARRAY* items = record ? DtmLib::ItemValueCollection::ToSafeArray(change, record.get()) : nullptr;
   if (items == nullptr) {
     DTM_LOG_ERROR("WriteCheckRefusals: the change could not be packed for the DTM's check");
+    refused.emplace_back(change.at(0).GetName(), unjudged);
     return refused;
   }
   SAFEARRAY* answer = nullptr;
-  VARIANT_BOOL ok = VARIANT_TRUE;
+  VARIANT_BOOL ok = VARIANT_FALSE;
   const HRESULT hr = wizard._GenericDtm->ValidateChange(items, &answer, &ok);
   SafeArrayDestroy(items);
   DtmLib::ItemResultCollection results;
@@ -59,17 +68,25 @@ std::vector<std::pair<std::wstring, std::wstring>> WriteCheckRefusals(DtmLib::Dt
     DtmLib::ItemResultCollection::FromSafeArray(answer, results);
     SafeArrayDestroy(answer);
   }
-  if (FAILED(hr)) DTM_LOG_ERROR("WriteCheckRefusals: ValidateChange failed hr = " << hr);
   for (const DtmLib::ItemResult& result : results)
     refused.emplace_back(result.GetName(), result.Message() != nullptr ? com::BstrToWString(result.Message()) : L"");
-  if (ok == VARIANT_FALSE && refused.empty()) refused.emplace_back(change.at(0).GetName(), L"");
+  if (FAILED(hr)) {
+    DTM_LOG_ERROR("WriteCheckRefusals: ValidateChange failed hr = " << hr);
+    if (refused.empty()) refused.emplace_back(change.at(0).GetName(), unjudged);
+  }
+  // A refusal the check gave no record of still refuses the change.
+  if (ok != VARIANT_TRUE && refused.empty()) refused.emplace_back(change.at(0).GetName(), L"");
   return refused;
 }
 
 bool PassesWriteCheck(CVarnPDtmMethodPage& page, const DtmLib::ItemValueCollection& change,
                       const std::wstring& field) {
   DtmLib::DtmMethodWizard* wizard = page.Wizard();
-  if (wizard == nullptr) return true;
+  if (wizard == nullptr) {
+    // No wizard, no check to ask: nothing of the step is written.
+    DTM_LOG_ERROR("PassesWriteCheck: the page has no wizard to check the change");
+    return false;
+  }
   const auto refused = WriteCheckRefusals(*wizard, change);
   if (refused.empty()) return true;
   // An item's name as the user reads it: its label in the DTM's language.

@@ -97,8 +97,9 @@ int ReadOutOfServiceOrAbort(CVarnPDtmMethodPage& page, const std::wstring& item,
 // (`change`, judged as one change against the state it leaves; each value
 // as its field gives it, before any conversion, so that a text the device
 // could not hold is judged as typed): each refused value and why, in the
-// check's order; none when the change is taken, or when the DTM object
-// cannot be asked (no type information to pack the change), as the pages
+// check's order; none only when the check ran and took the change. Where
+// the DTM object cannot be asked (none, or no type information to pack the
+// change) or the check fails, the change is refused unjudged, as the pages
 // have it.
 std::vector<std::pair<std::wstring, std::wstring>> WriteCheckRefusals(DtmLib::DtmMethodWizard& wizard,
                                                                       const DtmLib::ItemValueCollection& change);

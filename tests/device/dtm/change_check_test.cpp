@@ -131,12 +131,12 @@ TEST_F(ChangeCheckTest, AChangeIsJudgedByTheStateItLeavesAndEachRefusalNamesItsR
       {"a choice the list of the block type it follows does not offer", {},
        {{L"tb3_spm2_block_type", L"257"}, {L"tb3_spm2_param_index", L"14"}},
        {{L"tb3_spm2_param_index", sensor1 + L" (14) is not a choice of "}}, {}},
-      // A block type changed alone is judged with the parameter held: a
-      // parameter index names a parameter of the block type, so one the new
-      // type's list lacks names nothing of it. Units or a connection name
-      // one thing whatever the sensor type: a new type's narrower list does
-      // not refuse the held value. Nor is a held parameter that was no
-      // choice before the change the change's doing.
+      // A choice changed alone is judged with the values its lists hold: a
+      // parameter index the new block type's list lacks names nothing of it,
+      // a connection the new sensor type's list lacks is one the sensor
+      // cannot have; the change is refused, naming the held value to set
+      // with it. A held value that was no choice before the change either is
+      // not the change's doing.
       {"a block type changed alone, its parameter none of the new type's list", {{L"tb3_spm2_param_index", L"14"}},
        {{L"tb3_spm2_block_type", L"257"}},
        {{L"tb3_spm2_block_type", L"keeps its value: " + sensor1 + L" (14) is not a choice of "}},
@@ -146,9 +146,38 @@ TEST_F(ChangeCheckTest, AChangeIsJudgedByTheStateItLeavesAndEachRefusalNamesItsR
       {"a block type changed alone, its parameter no choice before either",
        {{L"tb3_spm2_block_type", L"257"}, {L"tb3_spm2_param_index", L"14"}}, {{L"tb3_spm2_block_type", L"258"}}, {},
        {}},
-      {"a sensor type changed alone, its units none of the new type's list",
-       {{L"tb1_sensor_type_1", L"128"}, {L"tb1_cal_unit_1", L"1001"}, {L"tb1_sensor_connection_1", L"3"}},
+      // The calibration unit is of the sensor's trim record, which only a
+      // trim sets: a sensor type leaves it as held.
+      {"a sensor type changed alone, its calibration unit none of the new type's list",
+       {{L"tb1_sensor_type_1", L"128"}, {L"tb1_cal_unit_1", L"1001"}, {L"tb1_sensor_connection_1", L"2"}},
        {{L"tb1_sensor_type_1", L"103"}}, {}, {}},
+      {"a sensor type changed alone, its connection none of the new type's list",
+       {{L"tb1_sensor_type_2", L"128"}, {L"tb1_sensor_connection_2", L"3"}, {L"tb1_cal_unit_2", L"1001"}},
+       {{L"tb1_sensor_type_2", L"108"}},
+       {{L"tb1_sensor_type_2", L"Sensor connection 2 keeps its value: 3-wire (3) is not a choice of Sensor connection "
+                               L"2 while Sensor type 2 is Type K thermocouple. Set Sensor connection 2 to an entry of "
+                               L"the new list in the same change."}},
+       {{L"tb1_sensor_type_2", L"108"}}},
+      {"a sensor type changed with a connection of the new type's list",
+       {{L"tb1_sensor_type_2", L"128"}, {L"tb1_sensor_connection_2", L"3"}, {L"tb1_cal_unit_2", L"1001"}},
+       {{L"tb1_sensor_connection_2", L"2"}, {L"tb1_sensor_type_2", L"108"}}, {}, {{L"tb1_sensor_type_2", L"108"}}},
+      {"a sensor type changed alone, its connection one of the new type's list",
+       {{L"tb1_sensor_type_2", L"128"}, {L"tb1_sensor_connection_2", L"2"}, {L"tb1_cal_unit_2", L"1001"}},
+       {{L"tb1_sensor_type_2", L"108"}}, {}, {}},
+      // Writing the factory trim puts a sensor's calibration points back to
+      // their factory values: a point beside it in the state a change leaves
+      // would not stay as written.
+      {"a calibration point with the factory trim set in the same change", {{L"tb1_sensor_cal_method_1", L"104"}},
+       {{L"tb1_cal_point_lo_1", L"5"}, {L"tb1_sensor_cal_method_1", L"103"}},
+       {{L"tb1_cal_point_lo_1", L"Sensor cal method 1 is Factory trim standard (103) in the state the change leaves, "
+                                L"which puts Cal point lo 1 back to its factory value: set Sensor cal method 1 to "
+                                L"User trim standard (104) in the same change."}},
+       {}},
+      {"a calibration point beside the factory trim held", {{L"tb1_sensor_cal_method_2", L"103"}},
+       {{L"tb1_cal_point_hi_2", L"90"}},
+       {{L"tb1_cal_point_hi_2", L"Sensor cal method 2 is Factory trim standard (103) in the state"}}, {}},
+      {"a calibration point with the user trim set in the same change", {{L"tb1_sensor_cal_method_2", L"103"}},
+       {{L"tb1_sensor_cal_method_2", L"104"}, {L"tb1_cal_point_hi_2", L"90"}}, {}, {{L"tb1_cal_point_hi_2", L"90"}}},
       {"a list's value that is none of its entries", {}, {{L"tb1_sensor_type_1", L"9999"}},
        {{L"tb1_sensor_type_1", L"9999 is none of the choices of "}}, {}},
   };

@@ -108,6 +108,7 @@ class VarnMethodDtm : public page_test::FakePageDtm {
   // refuses is refused by its write.
   HRESULT ValidateChange(SAFEARRAY* change, SAFEARRAY** refusals, VARIANT_BOOL* ok) override {
     if (refusals != nullptr) *refusals = nullptr;
+    if (FAILED(checkFails)) return checkFails;  // no verdict at all
     DtmLib::ItemValueCollection values;
     if (change != nullptr) DtmLib::ItemValueCollection::FromSafeArray(change, values);
     DtmLib::ItemResultCollection refused;
@@ -125,6 +126,7 @@ class VarnMethodDtm : public page_test::FakePageDtm {
     return S_OK;
   }
   std::map<std::wstring, std::wstring> refusedItems;  // item -> the reason the check gives
+  HRESULT checkFails = S_OK;  // a failure the check answers every change with
 };
 
 class VarnMethodTest : public ::testing::Test {

@@ -314,5 +314,28 @@ TEST_F(RTD2WireOffsetTest, AnEntryTheCheckRefusesMarksTheTextBoxAndWritesNothing
   dtm_->refusedItems.clear();
 }
 
+// A check that gives no verdict (it fails) takes nothing: the entry page
+// stays, nothing is written, and the warning says that the values could not
+// be checked, as a page's Apply has it.
+TEST_F(RTD2WireOffsetTest, AnEntryTheCheckCannotJudgeWritesNothing) {
+  BlockIn(128);
+  Start();
+  device_.accesses.clear();
+  device_.boxes.clear();
+  Pick(SetRTD2WireOffset::kSensor1Radio);
+  Press(kNext);
+  ASSERT_EQ(ActiveName(), L"SetRTD2WireOffsetValue");
+  dtm_->checkFails = E_FAIL;
+  Type(kEntryBox, L"1.5");
+  Press(kNext);
+  EXPECT_EQ(ActiveName(), L"SetRTD2WireOffsetValue");
+  EXPECT_TRUE(device_.Writes().empty());
+  ASSERT_EQ(device_.boxes.size(), 1u);
+  EXPECT_NE(device_.boxes[0].find(L"The values could not be checked; nothing was written."), std::wstring::npos)
+      << platform::Narrow(device_.boxes[0]);
+  Close();
+  dtm_->checkFails = S_OK;
+}
+
 }  // namespace
 }  // namespace varn_method_test

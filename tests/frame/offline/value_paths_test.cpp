@@ -626,28 +626,35 @@ TEST_F(ValuePathsTest, ADateIsCheckedByOneRuleOnEveryPath) {
   EXPECT_TRUE(Contains(equal.out, "Compare: equal")) << equal.out << equal.err;
 }
 
-// A sensor type set alone, the device holding a 3-wire connection the new
-// type's list does not offer: a connection code names one wiring whatever the
-// type, and the device takes the type alone, so every path takes it - the
-// offline Apply (then the download), the online Apply and `write` - and
-// leaves the connection as held; the next upload names nothing as refused.
-// Each type goes every path, the two sensors taking turns.
+// A sensor type set alone, the device holding a 3-wire connection: where
+// the new type's list lacks the connection the device holds, the
+// state the change would leave is one the type rules out, so every path -
+// the offline Apply (then the download), the online Apply and `write` -
+// refuses it, naming the held value, and leaves the device and the data set
+// as they were; the same type with an entry of its lists for the held value
+// is taken, and the next upload names nothing as refused. Each type goes
+// every path, the two sensors taking turns.
 // A monitor's parameter, whose code names another input for another block
-// type, still refuses a block type changed alone that drops it.
-TEST_F(ValuePathsTest, ASensorTypeIsTakenWithTheConnectionTheDeviceHoldsOnEveryPath) {
+// type, refuses a block type changed alone that drops it, as well.
+TEST_F(ValuePathsTest, ASensorTypeAloneIsRefusedOnEveryPathWhereItsListsLackWhatTheDeviceHolds) {
   struct Type {
     const char* code;
     const char* shown;  // as `read` shows it
+    const char* ruledOut;  // the held item it rules out, by its label's start
+    std::vector<std::string> with;  // entries of its lists for the held values (item stem=code)
   };
-  const Type types[] = {
-      {"108", "Type K thermocouple"}, {"103", "Millivolt input"}, {"134", "Type 134 (2-wire only)"}, {"65534", "Not used"}};
+  const Type types[] = {{"108", "Type K thermocouple", "Sensor connection ", {"tb1_sensor_connection_=2"}},
+                        {"103", "Millivolt input", "Sensor connection ", {"tb1_sensor_connection_=2"}},
+                        {"134", "Type 134 (2-wire only)", "Sensor connection ", {"tb1_sensor_connection_=2"}},
+                        {"65534", "Not used", "Sensor connection ", {"tb1_sensor_connection_=2"}}};
   struct Sensor {
     const char* page;  // where the type is set on a page
+    std::string number;
     std::string type;
     std::string connection;
   };
-  const Sensor sensors[] = {{"Sensor1", "tb1_sensor_type_1", "tb1_sensor_connection_1"},
-                            {"Sensor2", "tb1_sensor_type_2", "tb1_sensor_connection_2"}};
+  const Sensor sensors[] = {{"Sensor1", "1", "tb1_sensor_type_1", "tb1_sensor_connection_1"},
+                            {"Sensor2", "2", "tb1_sensor_type_2", "tb1_sensor_connection_2"}};
   enum class Path { kOfflineApply, kOnlineApply, kWrite };
   const std::pair<Path, const char*> paths[] = {
       {Path::kOfflineApply, "offline Apply and download"}, {Path::kOnlineApply, "online Apply"}, {Path::kWrite, "write"}};
@@ -661,41 +668,77 @@ TEST_F(ValuePathsTest, ASensorTypeIsTakenWithTheConnectionTheDeviceHoldsOnEveryP
           {"upload", project_, "--sim-reset", "--sim", sensor.type + "=128", "--sim", sensor.connection + "=3", "--sim",
            "tb1_mode_blk_target=128", "--sim", "tb1_mode_blk_actual=128"});
       ASSERT_EQ(setUp.code, 0) << setUp.out << setUp.err;
-      ASSERT_FALSE(Contains(setUp.out, "though the DTM refuses them")) << setUp.out;
+      ASSERT_FALSE(Contains(setUp.out, "though this DTM refuses it")) << setUp.out;
       const std::map<std::string, std::string> found = frame_test::DeviceState(project_);
+      const auto storedFound = StoredValues(project_);
       ASSERT_TRUE(found.at(sensor.connection).starts_with("3-wire")) << found.at(sensor.connection);
 
-      CommandResult run;
-      if (path == Path::kWrite) {
-        run = RunCommand({"write", project_, sensor.type + "=" + type.code});
-      } else {
-        run = RunCommand({"open", project_, path == Path::kOfflineApply ? "101" : "100", "--nav", sensor.page,
-                          "--wait", "2000", "--set", sensor.type + "=" + type.code, "--press", "Apply", "--answer",
-                          "not applied=buttonNo"});
+      // The entries for the held values, with the sensor's number.
+      std::vector<std::string> with;
+      for (const std::string& entry : type.with) {
+        const std::size_t equals = entry.find('=');
+        with.push_back(entry.substr(0, equals) + sensor.number + entry.substr(equals));
       }
-      EXPECT_EQ(run.code, 0) << run.out << run.err;
-      EXPECT_FALSE(Contains(run.out, "is not a choice of")) << run.out;
-      if (path == Path::kOfflineApply) {
-        const auto stored = StoredValues(project_);
-        EXPECT_EQ(stored.at(platform::Widen(sensor.type)), platform::Widen(type.code));
-        EXPECT_EQ(stored.at(platform::Widen(sensor.connection)), L"3");
-        const CommandResult download = RunCommand({"download", project_});
-        EXPECT_EQ(download.code, 0) << download.out << download.err;
-        EXPECT_FALSE(Contains(download.out, "not written")) << download.out;
+      // The connection is on the sensor's page; a unit is not.
+      const bool pageOffersWith = with.size() == 1;
+      const std::string named = type.ruledOut + sensor.number;
+      for (const bool alone : {true, false}) {
+        SCOPED_TRACE(alone ? "the type alone" : "the type with entries of its lists");
+        if (!alone && path != Path::kWrite && !pageOffersWith) continue;
+        CommandResult run;
+        if (path == Path::kWrite) {
+          std::vector<std::string> args = {"write", project_, sensor.type + "=" + type.code};
+          if (!alone) args.insert(args.end(), with.begin(), with.end());
+          run = RunCommand(args);
+        } else {
+          std::vector<std::string> args = {"open", project_, path == Path::kOfflineApply ? "101" : "100", "--nav",
+                                           sensor.page, "--wait", "2000", "--set", sensor.type + "=" + type.code};
+          if (!alone) args.insert(args.end(), {"--set", with.front()});
+          args.insert(args.end(), {"--press", "Apply"});
+          run = RunCommand(args);
+        }
+        if (alone) {
+          // Refused, naming the held value; nothing written, nothing stored.
+          EXPECT_EQ(run.code, 1) << run.out << run.err;
+          EXPECT_TRUE(Contains(run.out + run.err, named)) << run.out << run.err;
+          EXPECT_EQ(StoredValues(project_), storedFound);
+          EXPECT_EQ(frame_test::Differences(found, frame_test::DeviceState(project_)), std::vector<std::string>{});
+          continue;
+        }
+        EXPECT_EQ(run.code, 0) << run.out << run.err;
+        if (path == Path::kOfflineApply) {
+          const auto stored = StoredValues(project_);
+          EXPECT_EQ(stored.at(platform::Widen(sensor.type)), platform::Widen(type.code));
+          EXPECT_EQ(stored.at(platform::Widen(sensor.connection)), L"2");
+          const CommandResult download = RunCommand({"download", project_});
+          EXPECT_EQ(download.code, 0) << download.out << download.err;
+          EXPECT_FALSE(Contains(download.out, "not written")) << download.out;
+        }
+        // Every item of the device, read back by a new process: the type and
+        // the entries chosen with it, nothing else moved.
+        const std::map<std::string, std::string> after = frame_test::DeviceState(project_);
+        EXPECT_TRUE(after.at(sensor.type).starts_with(type.shown)) << after.at(sensor.type);
+        EXPECT_TRUE(after.at(sensor.connection).starts_with("2-wire")) << after.at(sensor.connection);
+        std::vector<std::string> others = frame_test::Differences(found, after);
+        std::erase_if(others, [&](const std::string& moved) {
+          if (moved.starts_with(sensor.type + ":")) return true;
+          for (const std::string& entry : with)
+            if (moved.starts_with(entry.substr(0, entry.find('=')) + ":")) return true;
+          // A value shown in the unit chosen with the type: the same number.
+          const std::size_t from = moved.find(": ") + 2, arrow = moved.find(" -> ");
+          const std::string before = moved.substr(from, arrow - from), after = moved.substr(arrow + 4);
+          return before.substr(0, before.find(' ')) == after.substr(0, after.find(' ')) &&
+                 before.find(" degC ") != std::string::npos && after.find(" mV ") != std::string::npos;
+        });
+        EXPECT_EQ(others, std::vector<std::string>{}) << run.out;
+        // The next upload names no connection as refused (a calibration
+        // unit of the old type, which only a trim sets, it may name).
+        const CommandResult upload = RunCommand({"upload", project_});
+        EXPECT_EQ(upload.code, 0) << upload.out << upload.err;
+        EXPECT_FALSE(Contains(upload.out, "  " + sensor.connection + " (")) << upload.out;
+        const CommandResult compare = RunCommand({"compare", project_});
+        EXPECT_TRUE(Contains(compare.out, "Compare: equal")) << compare.out << compare.err;
       }
-      // Every item of the device, read back by a new process.
-      const std::map<std::string, std::string> after = frame_test::DeviceState(project_);
-      EXPECT_TRUE(after.at(sensor.type).starts_with(type.shown)) << after.at(sensor.type);
-      EXPECT_EQ(after.at(sensor.connection), found.at(sensor.connection));
-      // Nothing but the type moved.
-      std::vector<std::string> others = frame_test::Differences(found, after);
-      std::erase_if(others, [&sensor](const std::string& moved) { return moved.starts_with(sensor.type + ":"); });
-      EXPECT_EQ(others, std::vector<std::string>{}) << run.out;
-      const CommandResult upload = RunCommand({"upload", project_});
-      EXPECT_EQ(upload.code, 0) << upload.out << upload.err;
-      EXPECT_FALSE(Contains(upload.out, "though the DTM refuses them")) << upload.out;
-      const CommandResult compare = RunCommand({"compare", project_});
-      EXPECT_TRUE(Contains(compare.out, "Compare: equal")) << compare.out << compare.err;
     }
   }
 

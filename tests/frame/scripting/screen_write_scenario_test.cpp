@@ -53,8 +53,13 @@ TEST_F(ScreenWriteScenarioTest, ACoefficientIsWrittenAsTypedOrRefusedWithTheDtms
        "    Error: The device did not accept the value: it is outside the values the device allows for this "
        "parameter (Fieldbus service error: objconstraintconflict).\n"},
   };
-  for (const char* value : {"tb1_mode_blk_target=128", "tb1_sensor_type_1=65534"}) {
-    const CommandResult setUp = RunCommand({"write", project_, value});
+  // Sensor 1 not used, with a connection its list offers then.
+  for (const std::vector<std::string>& values :
+       {std::vector<std::string>{"tb1_mode_blk_target=128"},
+        std::vector<std::string>{"tb1_sensor_type_1=65534", "tb1_sensor_connection_1=250"}}) {
+    std::vector<std::string> args = {"write", project_};
+    args.insert(args.end(), values.begin(), values.end());
+    const CommandResult setUp = RunCommand(args);
     ASSERT_EQ(setUp.code, 0) << setUp.out << setUp.err;
   }
   for (const ScreenWriteRow& row : rows) {

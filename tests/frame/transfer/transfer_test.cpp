@@ -458,8 +458,9 @@ std::vector<std::string> NotWrittenLines(const std::string& out) {
 // permits as they were, as a new process reads them back, also where blocks
 // take their time to change mode; and it names each item it did not write
 // with why. A value the DTM's value check refuses (a mode box against the
-// block's other mode boxes) is never sent. A value the device refuses itself
-// - a block's mode box, a range, a calibration point - is refused after the
+// block's other mode boxes, a calibration point beside the factory trim) is
+// never sent. A value the device refuses itself
+// - a block's mode box, a range - is refused after the
 // download took the block out of service: a block whose target mode was
 // refused goes back to the mode it was found in; where the permitted modes
 // the download wrote do not allow that mode, they are put back too. The
@@ -528,8 +529,9 @@ TEST_F(TransferTest, ADownloadRefusedPartWayLeavesEveryBlockInTheModeItWasFoundI
        {},
        {},
        {},
-       {"tb1_cal_point_lo_1 (Cal point lo 1): refused by the device: write not allowed in the block's actual mode "
-        "(status 0x80000062)"}},
+       {"tb1_cal_point_lo_1 (Cal point lo 1): not sent: Sensor cal method 1 is Factory trim standard (103) in the "
+        "state the change leaves, which puts Cal point lo 1 back to its factory value: set Sensor cal method 1 to "
+        "User trim standard (104) in the same change."}},
       {"the resource block's target mode refused whatever its value",
        {},
        {"rb_mode_blk_target=128", "rb_mode_blk_actual=128"},
@@ -899,14 +901,18 @@ TEST_F(TransferTest, ADownloadNamesExactlyTheItemsItDidNotWrite) {
         "tb3_tag_desc (Tag desc): " + cannotHold("\u0100")},
        {{"tb1_tag_desc", "KEPT1"}, {"tb2_custom_tag_1", "KEPT2"}, {"tb3_tag_desc", "KEPT3"}},
        {{"tb1_tag_desc", "KEPT1"}, {"tb2_custom_tag_1", "KEPT2"}, {"tb3_tag_desc", "KEPT3"}}},
+      // The connection whose list follows the type is of its group: not
+      // sent with it.
       {"a list's value that is none of its entries",
-       {{L"tb1_sensor_type_1", L"9999"}},
+       {{L"tb1_sensor_type_1", L"9999"}, {L"tb1_sensor_connection_1", L"2"}},
        {},
        {},
        {},
-       {"tb1_sensor_type_1 (Sensor type 1): not sent: 9999 is none of the choices of Sensor type 1."},
+       {"tb1_sensor_type_1 (Sensor type 1): not sent: 9999 is none of the choices of Sensor type 1.",
+        "tb1_sensor_connection_1 (Sensor connection 1): not sent: the DTM refused Sensor type 1 of the same group "
+        "(Sensor type 1 and Sensor connection 1): 9999 is none of the choices of Sensor type 1."},
        {},
-       {{"tb1_sensor_type_1", "Pt 100 a=0.00385"}}},
+       {{"tb1_sensor_type_1", "Pt 100 a=0.00385"}, {"tb1_sensor_connection_1", "3-wire"}}},
       // One item of each shared label, none the first item of its label.
       {"refused items of every shared label",
        {},

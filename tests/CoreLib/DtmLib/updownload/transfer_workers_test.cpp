@@ -625,8 +625,9 @@ TEST_F(TransferTest, AnItemTheDataSetHoldsNoValueForIsLeftAlone) {
 // An item the device keeps (a sensor's trim) is written only where the
 // project changed it offline; otherwise it is left as the device holds it,
 // and named where the device's value differs from the project's, as the
-// DTM's compare compares them (two forms of one date are alike), or the
-// project lacks it.
+// DTM's compare compares them (two forms of one date are alike). One the
+// project's data set lacks is missing from the project: named as not
+// written, and the download fails, as for every other item it lacks.
 TEST_F(TransferTest, AnItemTheDeviceKeepsIsWrittenOnlyWhereTheProjectChangedIt) {
   struct Case {
     const char* name;
@@ -636,6 +637,7 @@ TEST_F(TransferTest, AnItemTheDeviceKeepsIsWrittenOnlyWhereTheProjectChangedIt) 
     bool tensAlike;              // the DTM compares values by their tens (7 and 3 alike, 7 and 17 not)
     std::vector<std::wstring> written;
     std::vector<TransferItemNote> left;
+    std::vector<std::wstring> notWritten = {};
   };
   const std::wstring kLeft = L"not changed in the project, left as the device holds it";
   const Case cases[] = {
@@ -645,8 +647,8 @@ TEST_F(TransferTest, AnItemTheDeviceKeepsIsWrittenOnlyWhereTheProjectChangedIt) 
       {"not changed, the device's alike as the DTM compares", false, 3, false, true, {L"ITEM01"}, {}},
       {"not changed, the device's different as the DTM compares", false, 17, false, true, {L"ITEM01"},
        {{L"TRIM", kLeft}}},
-      {"not in the project's data set", false, std::nullopt, true, false, {L"ITEM01"},
-       {{L"TRIM", L"not in the project's data set, left as the device holds it"}}},
+      {"not in the project's data set", false, std::nullopt, true, false, {L"ITEM01"}, {}, {L"TRIM"}},
+      {"not in the project's data set, the device's the same", false, 7, true, false, {L"ITEM01"}, {}, {L"TRIM"}},
   };
   configurationFile_ = L"KeepDeviceValue.xml";
   for (const Case& c : cases) {
@@ -664,7 +666,7 @@ TEST_F(TransferTest, AnItemTheDeviceKeepsIsWrittenOnlyWhereTheProjectChangedIt) 
     RunWorker(*worker);
     EXPECT_EQ(fake_->writtenNames, c.written);
     EXPECT_EQ(fake_->left, c.left);
-    EXPECT_TRUE(fake_->notWritten.empty());
+    EXPECT_EQ(fake_->notWritten, c.notWritten);
     ASSERT_EQ(frame_->downloads.size(), 1u);
     EXPECT_TRUE(frame_->downloads[0].success);
   }
