@@ -69,8 +69,10 @@ class DtmUIWriteBase : public DtmUIBase {
   }
   // Before an Apply; nothing here: the Apply checks every value it collects.
   virtual void ValidateHotItems();
-  // Checks every data control; FALSE at the first refusal.
-  BOOL ValidateAllDataControls();
+  // Checks every data control, then the edited values as one change; FALSE
+  // at the first refusal. A page whose edited value is written as part of a
+  // larger change of its own checks that change instead.
+  virtual BOOL ValidateAllDataControls();
   // An empty value for an item whose type needs one: 1 accepted; 0 refused
   // (the control keeps the empty text and its hot mark, shows the invalid
   // mark with the reason, and a box says why).

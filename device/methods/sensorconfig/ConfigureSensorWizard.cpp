@@ -22,6 +22,7 @@
 #include "device/methods/generic/MethodPageSteps.h"
 #include "device/methods/sensorconfig/SensorConfigSteps.h"
 #include "device/pages/PageRegistry.h"
+#include "device/rules/FeaturePredicates.h"
 #include "interfaces/GenericDtm.h"
 #include "platform/com/bstr.h"
 #include "platform/text/checked_format.h"
@@ -248,7 +249,35 @@ void ConfigureSensorWizard::HandleSensorTypeChange() {
   const LONG sensor = IntVariable(kSensorNumber);
   const wchar_t* item = TypeItemOf(sensor);
   if (!HoldFoundSensor(sensor)) return;
-  if (!Write(item, GetWizardVariable(item).GetValue())) {
+  // A type that offers no connection of the wires the sensor holds (a
+  // thermocouple, a millivolt input or no sensor after a 3- or 4-wire
+  // resistance) goes in one change with the connection the method gives such
+  // a type next (2-wire, or none for no sensor): the device takes no type
+  // whose list lacks the connection it is left with.
+  const com::Variant chosen = GetWizardVariable(item).GetValue();
+  DtmLib::ItemValueCollection change;
+  change.Add(DtmLib::ItemValue(item, chosen.raw()));
+  com::Variant chosenType = chosen;
+  if (SUCCEEDED(chosenType.ChangeType(VT_I4)) && !IsOhmicSensorType(chosenType.raw().lVal)) {
+    const wchar_t* connectionItem = ConnectionItemOf(sensor);
+    DtmLib::ItemValueResult held;
+    if (!Read(connectionItem, held)) {
+      Abort();
+      return;
+    }
+    if (const LONG wires = IntOf(held); wires != kTwoWire && wires != kNoConnection) {
+      const LONG connection = chosenType.raw().lVal == kSensorNotUsed ? kNoConnection : kTwoWire;
+      change.Add(DtmLib::ItemValue(connectionItem, com::Variant::Int(connection).raw()));
+    }
+  }
+  DtmLib::ItemResultCollection results;
+  bool taken = _DtmGui != nullptr && DtmLib::IsWrittenStatus(_DtmGui->WriteItems(change, results));
+  for (const DtmLib::ItemValue& value : change) {
+    const DtmLib::ItemResult* result = results.Find(value.GetName());
+    taken = taken && result != nullptr && DtmLib::IsWrittenStatus(result->GetStatus());
+  }
+  if (!taken) {
+    DTM_LOG_ERROR("ConfigureSensorWizard::HandleSensorTypeChange WriteItem Failed for the sensor type");
     Abort();
     return;
   }

@@ -45,6 +45,12 @@ void SensorTypePage::ProcessReadResponse(DtmLib::ItemValueResultCollection& resu
   CVarnPDtmMethodPage::ProcessReadResponse(results);
 }
 
+BOOL SensorTypePage::ValidateAllDataControls() {
+  for (const auto& [itemName, control] : _DataControls)
+    if (ValidateEmptyDataAndShowWarning(control) == 0) return FALSE;
+  return TRUE;
+}
+
 int SensorTypePage::HandleOKBtnClick() {
   DtmLib::BlockEntryLog trace("SelectSensorType::HandleOKBtnClick");
   com::Variant type;

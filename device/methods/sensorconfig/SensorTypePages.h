@@ -32,6 +32,10 @@ class SensorTypePage : public CVarnPDtmMethodPage {
       : CVarnPDtmMethodPage(templateId), _Box(box), _Item(item) {}
   void ProcessReadResponse(DtmLib::ItemValueResultCollection& results) override;
   DtmLib::StatusCode WriteHotItems(DtmLib::ItemResultCollection&) override { return 0; }
+  // The type chosen is not written as the page's edited value: the wizard
+  // writes it with the connection its list offers, as one change that the
+  // DTM checks, so the page checks no change of the type alone.
+  BOOL ValidateAllDataControls() override;
   int HandleOKBtnClick() override;
 
  private:
