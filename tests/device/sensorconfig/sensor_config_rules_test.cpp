@@ -183,7 +183,8 @@ TEST_F(SensorConfigTest, BothSensorsNotUsedSetsSensorOneOnlyAndEndsTheRound) {
   ASSERT_EQ(ActiveName(), L"ErrorBothSnsrsNotUsed");
   Draw("5000_both_not_used.png");
   Press(kNext);
-  EXPECT_EQ(device_.Writes(), std::vector<std::wstring>{L"tb1_sensor_type_1=65534"});
+  // No sensor takes no connection: the type goes with NONE in one change.
+  EXPECT_EQ(device_.Writes(), (std::vector<std::wstring>{L"tb1_sensor_type_1=65534", L"tb1_sensor_connection_1=250"}));
   EXPECT_EQ(device_.Text(L"tb1_sensor_type_2"), L"128");
   EXPECT_EQ(device_.Reads(L"tb1_sensor_cal_method_1"), 1);
   EXPECT_EQ(device_.Reads(L"tb1_sensor_cal_method_2"), 1);
