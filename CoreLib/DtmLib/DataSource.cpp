@@ -247,6 +247,54 @@ void DataSource::ExpireRefreshItemsCache(const DataItemDefinition* definition) {
   }
 }
 
+void DataSource::OpenChangeReading(std::vector<std::wstring> items) {
+  std::lock_guard lock(changeReadingLock_);
+  changeReadingOpen_ = true;
+  changeItems_ = std::move(items);
+  changeRead_.clear();
+}
+
+void DataSource::CloseChangeReading() {
+  std::lock_guard lock(changeReadingLock_);
+  changeReadingOpen_ = false;
+  changeItems_.clear();
+  changeRead_.clear();
+}
+
+bool DataSource::ChangeReadingOpen() const {
+  std::lock_guard lock(changeReadingLock_);
+  return changeReadingOpen_;
+}
+
+void DataSource::NoteChangeRead(const std::wstring& itemName, const VARIANT& value) {
+  if (value.vt == VT_EMPTY || value.vt == VT_NULL) return;
+  com::Variant copy(value);
+  std::lock_guard lock(changeReadingLock_);
+  if (changeReadingOpen_) changeRead_.insert_or_assign(itemName, std::move(copy));
+}
+
+std::optional<com::Variant> DataSource::ChangeReadValue(const std::wstring& itemName) const {
+  std::lock_guard lock(changeReadingLock_);
+  if (!changeReadingOpen_) return std::nullopt;
+  const auto found = changeRead_.find(itemName);
+  if (found == changeRead_.end()) return std::nullopt;
+  return found->second;
+}
+
+std::map<std::wstring, com::Variant> DataSource::TakeChangeReading(const std::vector<std::wstring>& items) {
+  std::lock_guard lock(changeReadingLock_);
+  std::map<std::wstring, com::Variant> read;
+  const bool same = changeReadingOpen_ && !items.empty() &&
+                    std::all_of(items.begin(), items.end(), [this](const std::wstring& item) {
+                      return std::find(changeItems_.begin(), changeItems_.end(), item) != changeItems_.end();
+                    });
+  if (same) read.swap(changeRead_);
+  changeReadingOpen_ = false;
+  changeItems_.clear();
+  changeRead_.clear();
+  return read;
+}
+
 std::vector<std::wstring> DataSource::GetCachedNames() const {
   std::lock_guard lock(cacheLock_);
   std::vector<std::wstring> names;

@@ -163,6 +163,25 @@ class DataSource {
   // The names in the cache, in name order.
   std::vector<std::wstring> GetCachedNames() const;
 
+  // The held state of one change, read once: the values the device answered
+  // from the start of the change's check until its write. The check opens it
+  // for the items the change writes (a new one replaces an open one); every
+  // device read meanwhile enters each value its answer carries, and the
+  // check enters the fresh values it takes; the change's write takes what
+  // was read and closes it, so the check and the plan judge the one state
+  // and the device is not asked twice for it.
+  void OpenChangeReading(std::vector<std::wstring> items);
+  void CloseChangeReading();
+  bool ChangeReadingOpen() const;
+  // Enters a value the device answered while a change reading is open.
+  void NoteChangeRead(const std::wstring& itemName, const VARIANT& value);
+  // The value read for the open change; nothing where it was not read.
+  std::optional<com::Variant> ChangeReadValue(const std::wstring& itemName) const;
+  // What was read for the change of `items` (each of them among the items
+  // the reading was opened for), and closes the reading; nothing for any
+  // other change (a write no check went before), which closes it too.
+  std::map<std::wstring, com::Variant> TakeChangeReading(const std::vector<std::wstring>& items);
+
  protected:
   // The item's definition from the configuration helper, or null.
   DataItemDefinition* GetItemDefinition(const std::wstring& itemName) const;
@@ -184,6 +203,11 @@ class DataSource {
 
   mutable std::mutex cacheLock_;
   NameMap<CacheInfo> cache_;
+
+  mutable std::mutex changeReadingLock_;
+  bool changeReadingOpen_ = false;
+  std::vector<std::wstring> changeItems_;
+  std::map<std::wstring, com::Variant> changeRead_;
 };
 
 }  // namespace DtmLib

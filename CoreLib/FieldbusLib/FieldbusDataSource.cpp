@@ -564,6 +564,10 @@ StatusCode FieldbusDataSource::ReadItems(const DtmLib::ItemCollection& items,
       command->SetTransactionTime(platform::Clock::Now());
       appendValues(*command, status);
       if (DtmLib::IsFailedStatus(status)) appendFailures(*command, status);
+      // Every value of the answer is the device's as read now: an open
+      // change reading keeps it (a block's whole mode from one read).
+      else if (ChangeReadingOpen())
+        for (const auto& [name, value] : command->GetResultValues()) NoteChangeRead(name, value.raw());
     } else {
       DTM_LOG_ERROR(" FieldbusDataSource::Read ExecuteCommand failed for Command " << DtmLib::Narrow(command->GetName())
                                                                                    << ", StatusCode = " << Unsigned(status));

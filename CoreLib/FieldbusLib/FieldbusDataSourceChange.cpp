@@ -54,9 +54,24 @@ void FieldbusDataSource::WriteChange(std::vector<WriteStep>& steps, WriteRun& ru
    public:
     Device(FieldbusDataSource& source, std::vector<WriteStep>& steps, WriteRun& run)
         : source_(source), steps_(steps), run_(run) {}
+    // The held state the change's check read (each value once) is the
+    // plan's too; only what the check did not read is read here.
     std::map<std::wstring, com::Variant> Read(const std::vector<std::wstring>& names) override {
-      return source_.ReadFromDevice(names);
+      std::map<std::wstring, com::Variant> found;
+      std::vector<std::wstring> unread;
+      for (const std::wstring& name : names) {
+        const auto taken = checked_.find(name);
+        if (taken != checked_.end()) found.insert_or_assign(name, taken->second);
+        else unread.push_back(name);
+      }
+      for (auto& [name, value] : source_.ReadFromDevice(unread)) found.insert_or_assign(name, std::move(value));
+      return found;
     }
+    // The check's reading, used for the plan's first read only: what the
+    // plan reads later (a block's mode while it follows, the read-back) is
+    // read from the device.
+    void TakeChecked(std::map<std::wstring, com::Variant> checked) { checked_ = std::move(checked); }
+    void DropChecked() { checked_.clear(); }
     DtmLib::ItemResultCollection Send(std::size_t index) override {
       if (!source_.RunWriteStep(steps_[index], run_)) return {};
       if (steps_[index].results.empty())
@@ -94,6 +109,7 @@ void FieldbusDataSource::WriteChange(std::vector<WriteStep>& steps, WriteRun& ru
     std::vector<WriteStep>& steps_;
     WriteRun& run_;
     platform::win::UniqueHandle pause_;
+    std::map<std::wstring, com::Variant> checked_;
   };
 
   std::vector<ChangeStep> planned;
@@ -109,8 +125,13 @@ void FieldbusDataSource::WriteChange(std::vector<WriteStep>& steps, WriteRun& ru
     planned.push_back({step.values, step.keys, acts});
   }
   Device device(*this, steps, run);
+  std::vector<std::wstring> written;
+  for (const WriteStep& step : steps)
+    for (const DtmLib::ItemValue& value : step.values) written.push_back(value.GetName());
+  device.TakeChecked(TakeChangeReading(written));
   ChangePlan plan(*_ChangeRules, planned, run.undo);
   plan.Build(device);
+  device.DropChecked();
   ChangePlan::Outcome outcome = plan.Run(device);
 
   // The run's status is the worst of what the items and blocks ended as.

@@ -519,6 +519,12 @@ class CDeviceDtmBase : public IReadWrite,
   std::wstring ItemLabel(const std::wstring& itemName) override;
   // The held values of the context (what ValueRefusal judges against).
   HeldState HeldValues(ValueContext context);
+  // Online, opens the change's reading of the device for the change's check
+  // (DataSource::OpenChangeReading): the check and the write's plan judge
+  // the device as read once from here. Closed by the write, or here where
+  // the check refuses the change.
+  void OpenChangeReading(const ItemValueCollection& change);
+  void CloseChangeReading();
   // IGenericDtm::ValidateChange: the change as "DataItemValue" records; the
   // refusals as "DataItemResult" records (status kValueRefused, the reason
   // as the message), an empty array when the change is taken; ok

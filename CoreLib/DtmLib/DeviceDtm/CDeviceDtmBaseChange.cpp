@@ -150,10 +150,13 @@ std::vector<CDeviceDtmBase::ChangeRefusal> CDeviceDtmBase::ChangeRefusals(const 
     if (refusal.empty()) refusal = ChoiceRefusal(*item, name, value.Value(), state, &once);
     if (refusal.empty()) {
       // What only a write of the value undoes is judged where the value is
-      // not the one held already (a device's own state keeps it).
-      const std::optional<com::Variant> heldValue = once(name);
-      if (!heldValue || !SameValue(name, heldValue->raw(), value.Value()))
-        refusal = WriteRefusal(name, value.Value(), state);
+      // not the one held already (a device's own state keeps it); the held
+      // value is asked only where a write would be refused.
+      refusal = WriteRefusal(name, value.Value(), state);
+      if (!refusal.empty()) {
+        const std::optional<com::Variant> heldValue = once(name);
+        if (heldValue && SameValue(name, heldValue->raw(), value.Value())) refusal.clear();
+      }
     }
     if (!refusal.empty()) refusals.push_back({name, std::move(refusal), ofValue});
   }
@@ -459,6 +462,19 @@ std::wstring CDeviceDtmBase::ItemLabel(const std::wstring& itemName) {
   return label;
 }
 
+void CDeviceDtmBase::OpenChangeReading(const ItemValueCollection& change) {
+  if (_DataSourceKind.load() != kDataSourceOnline) return;
+  std::vector<std::wstring> items;
+  for (const ItemValue& value : change) items.push_back(value.GetName());
+  std::shared_lock lock(_DataSourceLock);
+  if (_OnlineDataSource) _OnlineDataSource->OpenChangeReading(std::move(items));
+}
+
+void CDeviceDtmBase::CloseChangeReading() {
+  std::shared_lock lock(_DataSourceLock);
+  if (_OnlineDataSource) _OnlineDataSource->CloseChangeReading();
+}
+
 HRESULT CDeviceDtmBase::ValidateChange(SAFEARRAY* items, SAFEARRAY** refusals, VARIANT_BOOL* ok) {
   BlockEntryLog trace("CDeviceDtmBase::ValidateChange");
   if (refusals == nullptr || ok == nullptr) return E_POINTER;
@@ -466,7 +482,11 @@ HRESULT CDeviceDtmBase::ValidateChange(SAFEARRAY* items, SAFEARRAY** refusals, V
   ItemValueCollection change;
   if (items != nullptr && FAILED(ItemValueCollection::FromSafeArray(items, change))) return E_INVALIDARG;
   bool unchecked = false;
+  // The check's reads are the change's reading of the device, which its
+  // write then plans from; a refused change writes nothing and closes it.
+  OpenChangeReading(change);
   const std::vector<ChangeRefusal> refused = ChangeRefusals(change, ValueContext::kCurrent, &unchecked);
+  if (!refused.empty() || unchecked) CloseChangeReading();
   *ok = refused.empty() ? VARIANT_TRUE : VARIANT_FALSE;
   com::ComPtr<IRecordInfo> record;
   if (FAILED(GetRecordInfo(com::Bstr(L"DataItemResult").get(), record.Out())) || !record) {

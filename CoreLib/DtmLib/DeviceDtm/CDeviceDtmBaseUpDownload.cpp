@@ -62,10 +62,19 @@ class DeviceTransferDtm final : public TransferDtm {
   StatusCode ReadDeviceItem(const Item& item, ItemValueResult& result) override {
     {
       std::shared_lock lock(dtm_._DataSourceLock);
-      if (dtm_._OnlineDataSource) dtm_._OnlineDataSource->ExpireCache(item.GetName());
+      if (dtm_._OnlineDataSource) {
+        // Read once for the change: the value its reading holds already.
+        if (std::optional<com::Variant> read = dtm_._OnlineDataSource->ChangeReadValue(item.GetName())) {
+          result = ItemValueResult(item.GetName(), read->raw(), Status::kSuccess);
+          return Status::kSuccess;
+        }
+        dtm_._OnlineDataSource->ExpireCache(item.GetName());
+      }
     }
     return dtm_.ReadItemWithoutMessageQueue(item, result);
   }
+  void OpenChangeReading(const ItemValueCollection& change) override { dtm_.OpenChangeReading(change); }
+  void CloseChangeReading() override { dtm_.CloseChangeReading(); }
   // From the offline data source itself, so that an item the set lacks
   // comes with its own status (not in the offline data set).
   StatusCode ReadOffLineItem(const Item& item, ItemValueResult& result) override {

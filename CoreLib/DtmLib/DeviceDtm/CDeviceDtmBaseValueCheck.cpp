@@ -135,11 +135,20 @@ CDeviceDtmBase::HeldState CDeviceDtmBase::HeldValues(ValueContext context) {
       // What the page last read from the device while it is fresh; the
       // device itself when the value is not at hand or a write made it stale
       // (never on the transaction worker, which alone could answer that read).
+      //
+      // Within a change's check the held state is the change's own reading,
+      // which the plan then writes against: a value it holds already, else
+      // the fresh value or the device's answer, entered into it.
       std::optional<com::Variant> fresh;
       {
         std::shared_lock lock(_DataSourceLock);
-        if (_OnlineDataSource && _OnlineDataSource->IsInCache(name) && !_OnlineDataSource->IsItemCacheExpired(name))
+        const bool reading = _OnlineDataSource && _OnlineDataSource->ChangeReadingOpen();
+        if (reading) fresh = _OnlineDataSource->ChangeReadValue(name);
+        if (!fresh && _OnlineDataSource && _OnlineDataSource->IsInCache(name) &&
+            !_OnlineDataSource->IsItemCacheExpired(name)) {
           fresh = _OnlineDataSource->GetCachedValue(name);
+          if (reading && fresh) _OnlineDataSource->NoteChangeRead(name, fresh->raw());
+        }
       }
       if (fresh && fresh->vt() != VT_EMPTY) {
         results.Add(ItemValueResult(name, fresh->raw(), Status::kSuccess));

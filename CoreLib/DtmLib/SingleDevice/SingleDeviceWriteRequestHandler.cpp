@@ -101,6 +101,9 @@ std::wstring SingleDeviceWriteRequestHandler::BuildSingleDeviceWriteResponse(IXm
     // group goes whole or not at all); what is left is judged again without
     // them, until the check takes it.
     ItemValueCollection sent = change;
+    // The check reads the device once for the change and its write plans
+    // from the same reading.
+    _Dtm->OpenChangeReading(change);
     while (!sent.empty()) {
       const std::vector<CDeviceDtmBase::ChangeRefusal> refusals =
           _Dtm->ChangeRefusals(sent, CDeviceDtmBase::ValueContext::kCurrent);
@@ -129,7 +132,8 @@ std::wstring SingleDeviceWriteRequestHandler::BuildSingleDeviceWriteResponse(IXm
     try {
       // A value the device refuses fails its own group only (and what needed
       // it): the frame's other items are answered as written.
-      if (!sent.empty()) _Dtm->WriteItemsWithoutMessageLoop(sent, results, ChangeUndo::kGroup);
+      if (sent.empty()) _Dtm->CloseChangeReading();
+      else _Dtm->WriteItemsWithoutMessageLoop(sent, results, ChangeUndo::kGroup);
     } catch (const std::exception& e) {
       DTM_LOG_ERROR("SingleDeviceWriteRequestHandler::BuildSingleDeviceWriteResponse writing failed: " << e.what());
     }

@@ -128,6 +128,10 @@ void DownloadHandler::Run() {
     return;
   }
 
+  // The device is read once for the change: the check's reads and the
+  // write's plan take the same values.
+  if (_Dtm) _Dtm->OpenChangeReading(values);
+
   // The data set is one change, judged against the device it is written
   // into, as every other path that sends values has it: a value the device
   // would refuse in the state the download leaves is not sent, nor is any
@@ -215,12 +219,16 @@ void DownloadHandler::Run() {
 
   // From the first write on, the download runs to its end: a cancel that
   // comes later is refused (a write half done is no cancel).
-  if (!values.empty() && !locked && !EndTransfer()) return;
+  if (!values.empty() && !locked && !EndTransfer()) {
+    if (_Dtm) _Dtm->CloseChangeReading();
+    return;
+  }
 
   // Write phase (an empty batch is not sent): the values as one change,
   // planned and undone group by group by the ordered write.
   ItemResultCollection results;
   if (!values.empty() && !locked && _Dtm) _Dtm->WriteChange(values, results, ChangeUndo::kGroup);
+  if (_Dtm) _Dtm->CloseChangeReading();
   // What the download left as the device holds it, where the device's value
   // (after the writes: a trim method written may have changed its points)
   // differs from the project's.

@@ -80,6 +80,11 @@ class TransferDtm {
   virtual std::vector<TransferItemNote> HeldStateRefusals(const ItemValueCollection& held) {
     return ChangeRefusals(held);
   }
+  // Opens the device's reading for the change (the values the check reads
+  // and the write's plan takes, each read once), and closes it where no
+  // write takes it; nothing here.
+  virtual void OpenChangeReading(const ItemValueCollection& /*change*/) {}
+  virtual void CloseChangeReading() {}
   // The items a rule between items binds to the item (ChangeRules): a value
   // the check refuses keeps them all from the device; none here.
   virtual std::vector<std::wstring> RelatedItems(const std::wstring& /*itemName*/) { return {}; }
