@@ -394,5 +394,65 @@ TEST_F(WholeStateTest, ADownloadNamesWhatItsDataSetLacksOrHoldsAsATextWriteRefus
   }
 }
 
+// The device items the transmitter's record shows read before the first
+// write of the command, each with the number of its reads.
+std::map<std::string, int> ReadsBeforeTheFirstWrite(const std::string& record, bool* wrote) {
+  std::map<std::string, int> reads;
+  *wrote = false;
+  std::size_t at = 0;
+  while (at < record.size()) {
+    std::size_t end = record.find('\n', at);
+    if (end == std::string::npos) end = record.size();
+    const std::string line = record.substr(at, end - at);
+    at = end + 1;
+    if (line.rfind("write ", 0) == 0) {
+      *wrote = true;
+      break;
+    }
+    if (line.rfind("read ", 0) == 0) ++reads[line.substr(5, line.find(' ', 5) - 5)];
+  }
+  return reads;
+}
+
+// A change is judged and planned from one reading of the device: the held
+// values its check reads are the found values its plan starts from, so no
+// item is read twice before the change's first write, on `write` (a type
+// whose rules read the other sensor's type and the held connection, the
+// lock opened for a change) and on a download.
+TEST_F(WholeStateTest, TheCheckAndThePlanReadTheDeviceOnce) {
+  struct Case {
+    const char* name;
+    std::vector<std::vector<std::string>> before;  // commands that set the device up
+    std::vector<std::string> command;
+  };
+  NewProject();
+  const Case cases[] = {
+      {"a sensor type with another item", {},
+       {"write", project_, "tb1_sensor_type_1=129", "tb1_transient_filter=0", "--sim-reset"}},
+      {"the lock opened for items of two blocks", {},
+       {"write", project_, "rb_write_lock=1", "tb1_transient_filter=0", "tb2_alert_key=7", "--sim-reset", "--sim",
+        "rb_write_lock=2"}},
+      {"a download of two changed items",
+       {{"upload", project_, "--sim-reset"}, {"write", project_, "tb1_transient_filter=0", "tb2_alert_key=7"}},
+       {"download", project_}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const std::vector<std::string>& setup : c.before) {
+      const CommandResult done = RunCommand(setup);
+      ASSERT_EQ(done.code, 0) << done.out << done.err;
+    }
+    std::vector<std::string> args = c.command;
+    args.push_back("--verbose");
+    const CommandResult run = RunCommand(args);
+    ASSERT_EQ(run.code, 0) << run.out << run.err;
+    bool wrote = false;
+    const std::map<std::string, int> reads = ReadsBeforeTheFirstWrite(run.out + run.err, &wrote);
+    ASSERT_TRUE(wrote) << run.out << run.err;
+    ASSERT_FALSE(reads.empty()) << run.out << run.err;
+    for (const auto& [item, count] : reads) EXPECT_EQ(count, 1) << item << "\n" << run.out << run.err;
+  }
+}
+
 }  // namespace
 }  // namespace whole_state_test
