@@ -257,7 +257,8 @@ std::vector<std::string> FailureLines(const std::string& err) {
 
 // Every launch control that starts the block mode change (1100) - the
 // overview's mode picture buttons, which open it as a dialog (launch type
-// 1), and the features screen's button, which asks the container (2) -
+// 1), and the features screen's button, which asks the container (2) - and
+// `open 1100` itself (the method's function opened with no screen), each
 // against `method 1100` with the same steps, on a device whose block
 // follows no mode (the method is left waiting and given up) and on one that
 // refuses the block's target (the method stops): the same exit code, the
@@ -269,6 +270,8 @@ TEST_F(LaunchedMethodTest, AMethodStartedByAnyLaunchControlEndsAndFailsAsMethodE
   std::set<int> types;
   for (const AnyLaunch& launch : launches) types.insert(launch.launchType);
   ASSERT_TRUE(types.count(1) == 1 && types.count(2) == 1) << "the table wants launches of type 1 and 2";
+  // The method's function opened directly by `open`, with no screen and no control: a method all the same.
+  launches.push_back({"no screen: the function opened directly", 1100, 0, 1100, -1});
   struct Device {
     std::string name;
     std::vector<std::string> options;
@@ -293,19 +296,25 @@ TEST_F(LaunchedMethodTest, AMethodStartedByAnyLaunchControlEndsAndFailsAsMethodE
       SCOPED_TRACE(device.name + ": " + launch.screen + ", use case " + std::to_string(launch.useCase) + ", control " +
                    std::to_string(launch.control) + ", launch type " + std::to_string(launch.launchType));
       ReadLines(kModes, setUp);
+      const bool noScreen = launch.control == 0;
       std::vector<std::string> open = {"open", project_, std::to_string(launch.useCase)};
       open.insert(open.end(), setUp.begin(), setUp.end());
-      open.insert(open.end(), {"--press", std::to_string(launch.control)});
+      if (!noScreen) open.insert(open.end(), {"--press", std::to_string(launch.control)});
       open.insert(open.end(), steps.begin(), steps.end());
       const frame_test::CommandResult opened = frame_test::RunCommand(open);
       const std::string transcript = "exit " + std::to_string(opened.code) + "\n" + opened.out + opened.err;
       EXPECT_EQ(opened.code, direct.code) << transcript << direct.out << direct.err;
       EXPECT_EQ(GiveUpLineOf(opened.out), GiveUpLineOf(direct.out)) << transcript;
       EXPECT_EQ(FailureLines(opened.err), FailureLines(direct.err)) << transcript << direct.err;
-      // The method closes before the screen that launched it.
+      // The method closes before the screen that launched it; opened directly, it closes as a method.
       const std::size_t closed = opened.out.find("Method 1100 closed\n");
       EXPECT_NE(closed, std::string::npos) << transcript;
-      EXPECT_LT(closed, opened.out.find("Function " + std::to_string(launch.useCase) + " closed\n")) << transcript;
+      const std::size_t screenClosed = opened.out.find("Function " + std::to_string(launch.useCase) + " closed\n");
+      if (noScreen) {
+        EXPECT_EQ(screenClosed, std::string::npos) << transcript;
+      } else {
+        EXPECT_LT(closed, screenClosed) << transcript;
+      }
       EXPECT_EQ(ReadLines(kModes), afterMethod) << transcript;
     }
   }
