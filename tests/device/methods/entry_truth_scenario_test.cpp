@@ -244,6 +244,48 @@ TEST_F(EntryTruthScenarioTest, TheTwoWireOffsetEntryStartsFromTheDevicesOffset) 
   EXPECT_TRUE(run.Writes(L"tb1_user_2w_offset1").empty());
 }
 
+// The lower trim's reference entry of sensor 1 (a Pt 100 of -200 to 850 degC).
+const Steps kToLowerEntry{"--press", "Next", "--press", "Sensor 1", "--press", "Next", "--press", "Next", "--press",
+                          "Active Calibrator Off", "--press", "Next", "--press", "Lower Trim", "--press", "Next",
+                          "--wait", "2100", "--press", "Next", "--wait", "5000", "--press", "Next"};
+
+// The trim reference takes the sensor's range its page states (narrower than
+// `write`): a value outside it is refused on the limit page, which names the
+// field, the calibration point it is written to, the value and the range;
+// Next returns to the entry, and nothing is written to the point. A limit
+// itself is taken.
+TEST_F(EntryTruthScenarioTest, ATrimReferenceOutsideTheStatedRangeIsRefusedNamingTheFieldAndThePoint) {
+  struct Row {
+    std::string value;
+    std::wstring refusal;  // the limit page's text, empty where the value is taken
+  };
+  const Row rows[] = {
+      {"-200.1", L"Reference value, sensor 1 (written to Cal point lo 1): -200.10 lies outside the range of the sensor, "
+                 L"-200.00 to 850.00 degC. Press Next to enter another value."},
+      {"850.1", L"Reference value, sensor 1 (written to Cal point lo 1): 850.10 lies outside the range of the sensor, "
+                L"-200.00 to 850.00 degC. Press Next to enter another value."},
+      {"-200", L""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.value);
+    Steps steps = kToLowerEntry + Steps{"--look", "entry", "--set", "tb1_cal_point_lo_1_local=" + row.value,
+                                        "--press", "Next", "--look", "after"};
+    if (!row.refusal.empty()) steps = steps + Steps{"--press", "Next", "--look", "again"};
+    const Outcome run = Run({"reference " + row.value, 10100, {}, steps});
+    ASSERT_EQ(run.looks.size(), row.refusal.empty() ? 2u : 3u) << run.Transcript();
+    EXPECT_EQ(run.looks[0].page, "LowTrimReferenceInputValue") << run.Transcript();
+    if (row.refusal.empty()) {
+      EXPECT_EQ(run.looks[1].page, "PerformingLowerTrim") << run.Transcript();
+      EXPECT_EQ(run.Writes(L"tb1_cal_point_lo_1"), std::vector<std::string>{row.value}) << run.Transcript();
+      continue;
+    }
+    EXPECT_EQ(run.looks[1].page, "DtmMethodMessage") << run.Transcript();
+    EXPECT_EQ(run.looks[1].message, row.refusal) << platform::Narrow(run.looks[1].message);
+    EXPECT_EQ(run.looks[2].page, "LowTrimReferenceInputValue") << run.Transcript();
+    EXPECT_TRUE(run.Writes(L"tb1_cal_point_lo_1").empty()) << run.Transcript();
+  }
+}
+
 TEST_F(EntryTruthScenarioTest, AnEmptyEntryIsNamedByItsLabel) {
   const Steps toLowerEntry{"--press", "Next", "--press", "Sensor 1", "--press", "Next", "--press", "Next", "--press",
                            "Active Calibrator Off", "--press", "Next", "--press", "Lower Trim", "--press", "Next",
