@@ -3,7 +3,7 @@
 // item on a screen, on a method page and on the offline page is refused with
 // the DTM's value check's reason and never reaches the device cut short; the audit
 // trail names only what the device took, without the blanks a device text is
-// filled with; entries start from the device's value where the device holds
+// filled with; a refusal names the field by its label; entries start from the device's value where the device holds
 // the value they set, and a refused entry is named by its label.
 #include <string>
 #include <vector>
@@ -93,7 +93,7 @@ TEST_F(EntryTruthScenarioTest, ATextLongerThanItsItemIsRefusedAndNeverWrittenCut
   const std::vector<LongTextCase> cases = {
       {"screen", {"open", "P", "230", "--tab", "Custom Parameters", "--set", "tb2_custom_tag_1=" + tag, "--press",
                   "Apply", "--set", "tb2_custom_tag_1=TAG2", "--press", "Apply"},
-       "tb2_custom_tag_1", "the text has 8 characters; the item holds 5\n    The value was not written.", "TAG2", "Custom tag 1:  -> TAG2", "TOOLO"},
+       "tb2_custom_tag_1", "Custom tag 1: the text has 8 characters; the item holds 5\n    The value was not written.", "TAG2", "Custom tag 1:  -> TAG2", "TOOLO"},
       {"method page",
        Steps{"method", "P", "3160", "--verbose", "--sim", "tb1_sensor_cal_method_1=104", "--press", "Next", "--press",
              "Sensor 1", "--press", "Next"} +
@@ -101,7 +101,8 @@ TEST_F(EntryTruthScenarioTest, ATextLongerThanItsItemIsRefusedAndNeverWrittenCut
            Steps{"--press", "Next", "--set", "tb1_sensor_cal_who_vis_1=" + person, "--press", "Next", "--set",
                  "tb1_sensor_cal_who_vis_1=R. JONES", "--press", "Next", "--set", "tb1_sensor_cal_loc_vis_1=PLANT 4",
                  "--press", "Next", "--wait", "6500"},
-       "tb1_sensor_cal_who_vis_1", "the text has 33 characters; the item holds 32\n    The value was not written.",
+       "tb1_sensor_cal_who_vis_1",
+       "Sensor cal who vis 1: the text has 33 characters; the item holds 32\n    The value was not written.",
        "R. JONES",
        // The device's text, filled with blanks to 32 characters, is logged as it reads.
        "Sensor cal who vis 1: FACTORY -> R. JONES", std::string(32, 'X')},
@@ -115,7 +116,7 @@ TEST_F(EntryTruthScenarioTest, ATextLongerThanItsItemIsRefusedAndNeverWrittenCut
       {"offline page",
        {"open", "P", "101", "--nav", "Display", "--set", "tb2_custom_tag_1=" + tag, "--press", "Apply", "--set",
         "tb2_custom_tag_1=OFF1", "--press", "Apply"},
-       "tb2_custom_tag_1", "the text has 8 characters; the item holds 5\n    The value was not written.", "OFF1", "Custom tag 1:  -> OFF1", "TOOLO", true},
+       "tb2_custom_tag_1", "Custom tag 1: the text has 8 characters; the item holds 5\n    The value was not written.", "OFF1", "Custom tag 1:  -> OFF1", "TOOLO", true},
       // The resource block's page checks its date entries as well: the
       // refusal is still told once.
       {"offline resource block page",
