@@ -336,8 +336,11 @@ bool MethodEnds::Finish(std::ostream& out, std::ostream& err) {
   for (const Watched& watched : watched_) {
     if (watched.host == nullptr) {
       // A method in a frame window closes as the frame closes a user interface (once more after the frame
-      // served what kept it busy); one that refuses goes with its DTM.
-      if (frame_.UserInterfaces().Find(watched.invokeId) == nullptr) continue;
+      // served what kept it busy); one that refuses goes with its DTM. One its own Finish closed is told too.
+      if (frame_.UserInterfaces().Find(watched.invokeId) == nullptr) {
+        out << "Method " << watched.functionId << " closed\n";
+        continue;
+      }
       CloseOutcome closed = frame_.CloseFunction(watched.invokeId);
       if (closed == CloseOutcome::Refused) {
         frame_.Settle();
