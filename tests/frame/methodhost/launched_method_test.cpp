@@ -6,9 +6,10 @@
 //
 // A method started by any launch control - launch type 0 or 1 (the DTM asks
 // the frame to open the function, which it shows in a frame window of its
-// own) as well as 2 (the method host) - is ended and judged alike: given up
-// as its user gives it up, its record read, the command failed as `method`
-// fails it.
+// own) as well as 2 (the method host), a picture button, a launch label or an
+// alert's button - and a method's function id opened directly by `open` are
+// ended and judged alike: given up as its user gives it up, its record read,
+// the command failed as `method` fails it.
 //
 // The screens come from the device's templates and configuration: every
 // screen template with a launch button that starts a method (launch type 2),
