@@ -5,7 +5,8 @@
 // on it in the order they are given (UserSteps.h), then closes it the way a
 // frame does (PrepareToRelease first). A method a launch control of it
 // started (in the frame's method host, or in a frame window of its own) is
-// ended first, as `dtmframe method` ends one (MethodGiveUp.h). Online unless --offline: the instance
+// ended first, as `dtmframe method` ends one (MethodGiveUp.h); so is the
+// function itself where the DTM runs it as a method. Online unless --offline: the instance
 // then works on its data set without the device. The function the DTM lists
 // as its offline parameterization is opened offline in any case. The frame prints the
 // dialogs, audit-trail events, error messages and save requests it sees as
@@ -97,7 +98,7 @@ int ShowFunction(Frame& frame, DtmInstance& instance, int functionId, const std:
     return windows;
   };
   int code = kOk;
-  MethodEnds methods(frame, hosts, instance, invokeId);
+  MethodEnds methods(frame, hosts, instance);
   if (!RunUserSteps(steps, context, &error,
                     [&methods, &context](const UserStep& step) { methods.StepRan(step, context); })) {
     err << "dtmframe: " << error << "\n";
@@ -115,6 +116,17 @@ int ShowFunction(Frame& frame, DtmInstance& instance, int functionId, const std:
     err << "dtmframe: a method launched from function " << functionId << " was not shown: " << host->InitFailure()
         << "\n";
     code = kFailed;
+  }
+  // A method's function opened directly is a method: MethodEnds gave it up,
+  // closed it and judged it as `dtmframe method` does; nothing of a screen's
+  // close is left to do.
+  if (methods.Ends(invokeId)) {
+    error.clear();
+    if (!frame.ServiceSaveRequests(&error)) {
+      err << "dtmframe: " << error << "\n";
+      code = kFailed;
+    }
+    return code;
   }
   // The user closes the window: values changed but not applied are named,
   // and a question whether to apply them, unless the steps answer it, gets

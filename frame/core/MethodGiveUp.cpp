@@ -239,8 +239,8 @@ std::string OutcomeFailure(const MethodOutcome& outcome,
   return text;
 }
 
-MethodEnds::MethodEnds(Frame& frame, const MethodHosts& hosts, DtmInstance& instance, std::wstring opened)
-    : frame_(frame), hosts_(hosts), instance_(instance), opened_(std::move(opened)) {}
+MethodEnds::MethodEnds(Frame& frame, const MethodHosts& hosts, DtmInstance& instance)
+    : frame_(frame), hosts_(hosts), instance_(instance) {}
 
 MethodEnds::Watched& MethodEnds::Of(const ActiveXHost* host) {
   for (Watched& watched : watched_)
@@ -252,7 +252,9 @@ MethodEnds::Watched& MethodEnds::Of(const ActiveXHost* host) {
 bool MethodEnds::IsMethod(int functionId) {
   for (const auto& [id, method] : methodFunctions_)
     if (id == functionId) return method;
-  // The DTM's own rule: a function whose use case is no screen ("Tab") runs as a method.
+  // The DTM's own rule: a function whose use case is no screen ("Tab") and
+  // opens the DTM's method control runs as a method (the DTM counts its
+  // open methods by that control); a navigation or other container is none.
   bool method = false;
   if (const com::ComPtr<IGenericDtm> generic = instance_.As<IGenericDtm>()) {
     DtmLib::DtmConfigurationHelper configuration;
@@ -261,7 +263,8 @@ bool MethodEnds::IsMethod(int functionId) {
       configuration.Initialize();
       const std::wstring name = configuration.GetUseCaseNameByID(std::to_wstring(functionId));
       const DtmLib::UseCaseDefinition* useCase = name.empty() ? nullptr : configuration.GetUseCaseDefinition(name);
-      method = useCase != nullptr && useCase->GetScreenKind() == 1;
+      method = useCase != nullptr && useCase->GetScreenKind() == 1 &&
+               useCase->GetProgId().find(L"DtmMethod") != std::wstring::npos;
     } catch (const com::ComError&) {
       method = false;  // without its configuration the DTM opens no method either
     }
@@ -272,12 +275,19 @@ bool MethodEnds::IsMethod(int functionId) {
 
 void MethodEnds::NoteFramedMethods() {
   for (const HostedUserInterface& ui : frame_.UserInterfaces().Hosted()) {
-    if (ui.invokeId == opened_ || ui.systemTag != instance_.SystemTag()) continue;
+    // The user interface the command opened is watched too where its function is a method (`open` of a
+    // method's function id): a method is one however it was opened.
+    if (ui.systemTag != instance_.SystemTag()) continue;
     if (std::any_of(watched_.begin(), watched_.end(),
                     [&ui](const Watched& watched) { return watched.host == nullptr && watched.invokeId == ui.invokeId; }))
       continue;
     if (IsMethod(ui.functionId)) watched_.push_back(Watched{nullptr, ui.invokeId, ui.functionId, false});
   }
+}
+
+bool MethodEnds::Ends(const std::wstring& invokeId) const {
+  return std::any_of(watched_.begin(), watched_.end(),
+                     [&invokeId](const Watched& watched) { return watched.host == nullptr && watched.invokeId == invokeId; });
 }
 
 HWND MethodEnds::WindowOf(const Watched& watched) const {
@@ -326,8 +336,11 @@ bool MethodEnds::Finish(std::ostream& out, std::ostream& err) {
   for (const Watched& watched : watched_) {
     if (watched.host == nullptr) {
       // A method in a frame window closes as the frame closes a user interface (once more after the frame
-      // served what kept it busy); one that refuses goes with its DTM.
-      if (frame_.UserInterfaces().Find(watched.invokeId) == nullptr) continue;
+      // served what kept it busy); one that refuses goes with its DTM. One its own Finish closed is told too.
+      if (frame_.UserInterfaces().Find(watched.invokeId) == nullptr) {
+        out << "Method " << watched.functionId << " closed\n";
+        continue;
+      }
       CloseOutcome closed = frame_.CloseFunction(watched.invokeId);
       if (closed == CloseOutcome::Refused) {
         frame_.Settle();

@@ -117,10 +117,17 @@ std::string OutcomeFailure(const MethodOutcome& outcome, const std::function<std
 
 class MethodEnds {
  public:
-  // `instance` runs the methods: its DTM tells how each went. `opened`: the
-  // invoke id of the user interface the command itself opened in a frame
-  // window (it is closed by the command, not here); empty for none.
-  MethodEnds(Frame& frame, const MethodHosts& hosts, DtmInstance& instance, std::wstring opened = {});
+  // `instance` runs the methods: its DTM tells how each went. Every user
+  // interface of the instance in a frame window whose function the DTM runs
+  // as a method is watched - the one the command itself opened as well
+  // (`dtmframe open` of a method's function id): it is given up, closed and
+  // judged here like any other (Ends says so); a screen is closed by the
+  // command.
+  MethodEnds(Frame& frame, const MethodHosts& hosts, DtmInstance& instance);
+
+  // Whether `invokeId` is a user interface in a frame window this ends as a
+  // method (known from the steps' run on, and after Finish).
+  bool Ends(const std::wstring& invokeId) const;
 
   // Told of each step that ran (RunUserSteps' `ran`).
   void StepRan(const UserStep& step, const UserStepContext& context);
@@ -150,7 +157,6 @@ class MethodEnds {
   Frame& frame_;
   const MethodHosts& hosts_;
   DtmInstance& instance_;
-  std::wstring opened_;
   std::vector<Watched> watched_;
   std::vector<std::pair<int, bool>> methodFunctions_;  // IsMethod's answers so far
 };

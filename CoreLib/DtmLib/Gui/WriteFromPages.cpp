@@ -360,8 +360,8 @@ bool DtmUIWriteBase::ValidateChangeAndShowWarning(const ItemValueCollection& cha
     if (label.empty()) label = name;
     listed += label + L": " + reason + L"\n";
   }
-  // One value: its reason as the check gave it; several: each refused field
-  // by its label. What was not written counts and names the user's own
+  // One value or several: each refused field by its label, then its reason
+  // as the check gave it. What was not written counts and names the user's own
   // changes: a value the page took into the change (a held choice the list
   // rebuilt for the user's edit no longer offers) is named by its refusal.
   std::vector<std::wstring> own;
@@ -373,7 +373,7 @@ bool DtmUIWriteBase::ValidateChangeAndShowWarning(const ItemValueCollection& cha
   }
   std::wstring message;
   if (change.size() == 1) {
-    message = com::BstrToWString(refusals.at(0).Message()) + L"\nThe value was not written.";
+    message = listed + L"The value was not written.";
   } else if (own.size() == 1) {
     message = listed + L"The value changed (" + own.front() + L") was not written.";
   } else {

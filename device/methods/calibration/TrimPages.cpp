@@ -1,5 +1,7 @@
 #include "device/methods/calibration/TrimPages.h"
 
+#include <cmath>
+
 #include "CoreLib/DtmLib/BlockEntryLog.h"
 #include "CoreLib/DtmLib/Gui/DtmMethodWizard.h"
 #include "CoreLib/DtmLib/Log.h"
@@ -191,9 +193,21 @@ int LowTrimReferenceInputValue::HandleOKBtnClick() {
   ReadItem(rangeUnitsItem, rangeUnits);
   ReadItem(calibrationUnitItem, calibrationUnits);
   if (IntOf(rangeUnits) == IntOf(calibrationUnits) && (reference > upperLimit || reference < lower)) {
-    // One limit page serves both entries: its Next returns to this one.
+    // One limit page serves both entries: its Next returns to this one. It
+    // names the field, the point the entry is written to, the value and the
+    // range the entry's page stated.
     if (DtmLib::DtmMethodPage* limitPage = GetPage(kExceedCalLimitPage)) limitPage->_NextPage = EntryPage(upper);
-    ActivatePage(kExceedCalLimitPage);
+    const std::wstring field = ItemLabelOf(*this, entryItem);
+    const std::wstring point = ItemLabelOf(*this, CalibrationPoint(_sensorNumber, upper));
+    const std::wstring units = RangeUnitsText(*this);
+    const double entered = reference;
+    ShowOnPage(*this, kExceedCalLimitPage,
+               std::isnan(upperLimit)
+                   ? Compose(*this, L"Reference_below_range_named_label",
+                             {field, point, entered, static_cast<double>(lower), units})
+                   : Compose(*this, L"Reference_exceeds_range_named_label",
+                             {field, point, entered, static_cast<double>(lower), static_cast<double>(upperLimit),
+                              units}));
     return 0;
   }
   // What `write` would refuse for the calibration point (the entry as typed: 1e-50, which the device would hold

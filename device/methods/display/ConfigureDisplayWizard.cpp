@@ -4,6 +4,7 @@
 #include "CoreLib/DtmLib/Gui/DtmGui.h"
 #include "CoreLib/DtmLib/Log.h"
 #include "device/methods/display/DisplaySteps.h"
+#include "device/methods/generic/MethodPageSteps.h"
 #include "device/pages/PageRegistry.h"
 
 namespace dtmvarn {
@@ -18,8 +19,9 @@ DTMVARN_REGISTER_PAGE(ConfigureDisplayWizard, 9608)
 BOOL ConfigureDisplayWizard::OnInitDialog() {
   DtmLib::BlockEntryLog trace("ConfigureDisplayWizard::OnInitDialog");
   DtmLib::DtmMethodWizard::OnInitDialog();
-  ReadFeatureItems(display::kLockFeature);
-  if (IsFeatureEnabled(display::kLockFeature) == 1) return 1;
+  // The write lock on: the method ends on its lock page with the device as found, as every method does on
+  // the lock (its record says the check ended it, never that it is complete).
+  if (ShowWriteLockPage(*this, L"DtmMethodMessageWriteLock")) return 1;
   ActivatePage(L"ReadBlockTags");
   return 0;
 }

@@ -14,7 +14,6 @@
 
 namespace dtmvarn::display {
 
-inline constexpr wchar_t kLockFeature[] = L"IsWriteLock";
 // The mask of the entries the display shows.
 inline constexpr wchar_t kSelectionItem[] = L"tb2_display_param_sel";
 // The wizard variables: the chosen entry's bit, the mask before the change,

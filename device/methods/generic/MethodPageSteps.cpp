@@ -79,6 +79,16 @@ std::vector<std::pair<std::wstring, std::wstring>> WriteCheckRefusals(DtmLib::Dt
   return refused;
 }
 
+std::wstring ItemLabelOf(CVarnPDtmMethodPage& page, const std::wstring& item) {
+  DtmLib::DataItemDefinition* definition =
+      page._ConfigurationHelper != nullptr ? page._ConfigurationHelper->GetDataItemDefinition(item) : nullptr;
+  if (definition != nullptr && !definition->GetLabel().empty()) {
+    const std::wstring text = page.GetLocalizedString(definition->GetLabel());
+    if (!text.empty()) return text;
+  }
+  return item;
+}
+
 bool PassesWriteCheck(CVarnPDtmMethodPage& page, const DtmLib::ItemValueCollection& change,
                       const std::wstring& field) {
   DtmLib::DtmMethodWizard* wizard = page.Wizard();
@@ -89,16 +99,7 @@ bool PassesWriteCheck(CVarnPDtmMethodPage& page, const DtmLib::ItemValueCollecti
   }
   const auto refused = WriteCheckRefusals(*wizard, change);
   if (refused.empty()) return true;
-  // An item's name as the user reads it: its label in the DTM's language.
-  auto labelOf = [&page](const std::wstring& item) {
-    DtmLib::DataItemDefinition* definition =
-        page._ConfigurationHelper != nullptr ? page._ConfigurationHelper->GetDataItemDefinition(item) : nullptr;
-    if (definition != nullptr && !definition->GetLabel().empty()) {
-      const std::wstring text = page.GetLocalizedString(definition->GetLabel());
-      if (!text.empty()) return text;
-    }
-    return item;
-  };
+  auto labelOf = [&page](const std::wstring& item) { return ItemLabelOf(page, item); };
   std::wstring listed;
   for (const auto& [item, reason] : refused) {
     const std::wstring why = reason.empty() ? std::wstring(L"the DTM refused the value") : reason;

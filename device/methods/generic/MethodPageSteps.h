@@ -53,6 +53,10 @@ bool ShowPageMessage(CVarnPDtmMethodPage& page, int labelId);
 // take one is shown as written (and logged).
 std::wstring PlainMethodText(CVarnPDtmMethodPage& page, const std::wstring& key);
 
+// An item's name as the user reads it: its label in the DTM's language, or
+// the item's own name where it has none.
+std::wstring ItemLabelOf(CVarnPDtmMethodPage& page, const std::wstring& item);
+
 // The actual-mode item of the block whose target-mode item is `targetItem`:
 // the block prefix (the text before the first "_") and "_mode_blk_actual".
 // "tb1_mode_blk_target" gives "tb1_mode_blk_actual". Empty for a name

@@ -154,14 +154,19 @@ int EnterValForSnsrDamping::HandleOKBtnClick() {
   const float value = FloatVariable(*this, kDampingEntry);
   const float minimum = FloatVariable(*this, kMinimumDamping);
   const bool valid = value == 0.0f || (value >= minimum && value <= kMaximum);
+  const LONG sensor = IntVariable(*this, kSensorNumber);
+  const bool both = IntVariable(*this, kConfigBoth) == 1;
   if (!valid) {
-    const std::wstring text = ComposeText(*this, L"Invalid_Sensor_Damping_Selection_Label", {double{minimum}});
+    // The refusal names the field and the damping it is written to, as the other methods' entries do.
+    std::wstring written;
+    for (const LONG damped : {1, 2})
+      if (sensor == damped || both) written += (written.empty() ? L"" : L", ") + ItemLabelOf(*this, DampingItemOf(damped));
+    const std::wstring text = ItemLabelOf(*this, kDampingEntry) + L" (written to " + written + L"): " +
+                              ComposeText(*this, L"Invalid_Sensor_Damping_Selection_Label", {double{minimum}});
     PreparePage(*this, kShowMessagePage, text, L"EnterValForSnsrDamping");
     ActivatePage(kShowMessagePage);
     return 0;
   }
-  const LONG sensor = IntVariable(*this, kSensorNumber);
-  const bool both = IntVariable(*this, kConfigBoth) == 1;
   // Both sensors' damping (configured the same) is one change: the device takes both or neither.
   const com::Variant damping = com::Variant::R4(value);
   DtmLib::ItemValueCollection change;

@@ -522,8 +522,12 @@ TEST_F(BlockScreenTest, TwoModeBoxesOfOneApplyAreOneTargetOnEveryBlockPage) {
         const std::string box = std::string(page.block) + "_mode_blk_target_" + move.tick + "_bit";
         dialogs = Dialogs().size();
         Do({"--set", box + "=0", "--press", "Apply"});
+        // The refusal names the box by its label and its parameter.
+        const std::wstring named = platform::Widen(move.text);
         EXPECT_EQ(DialogsSince(dialogs),
-                  std::vector<std::wstring>{L"Warning: The target mode must name a mode.\nThe value was not written."});
+                  std::vector<std::wstring>{L"Warning: " + named +
+                                            L" (Mode blk target): The target mode must name a mode.\nThe value was not "
+                                            L"written."});
         EXPECT_EQ(transmitter_->ItemNumber(target), move.mode);
         Do({"--set", box + "=1"});
       }

@@ -275,7 +275,7 @@ TEST_F(CalibrationMethodTest, TheCalibrationDateReadsEachFieldFromItsOwnPlaceOrI
   };
   for (const Entry& entry : entries) {
     if (entry.written != nullptr) continue;
-    EXPECT_EQ(count(std::string("Dialog \"Warning\": \"") + entry.text +
+    EXPECT_EQ(count(std::string("Dialog \"Warning\": Sensor cal date 1: \"") + entry.text +
                     "\" is not a date and time its page takes: month/day/year hour:minute:second (as 12/31/23 "
                     "23:59:59) with month 1 to 12, day 1 to 31, a year of two or four digits, hour 0 to 23, minute "
                     "and second 0 to 59\n    The value was not written."),

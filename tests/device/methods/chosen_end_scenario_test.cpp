@@ -41,7 +41,8 @@ class ChosenEndTest : public method_scenario::WalkTest {
 
 // Every method that checks the write lock at its start, with the lock on.
 TEST_F(ChosenEndTest, AWriteLockedDeviceEndsEveryMethodAsFoundInOneWording) {
-  const int methods[] = {47, 1048, 1049, 1100, 3010, 3100, 3150, 3160, 3200, 4000, 4025, 4030, 5000, 10000, 10100, 10200, 10400};
+  const int methods[] = {47,   48,   49,   1048, 1049, 1100, 3000, 3010,  3100,  3150,  3160,  3170,
+                         3200, 4000, 4025, 4030, 4035, 4040, 4043, 5000, 10000, 10100, 10200, 10300, 10400};
   for (const int method : methods) {
     SCOPED_TRACE("method " + std::to_string(method));
     const Outcome run = Run({"write locked", method, {"--sim-reset", "--sim", "rb_write_lock=2"},

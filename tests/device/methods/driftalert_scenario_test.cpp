@@ -106,5 +106,44 @@ TEST_F(DriftAlertScenarioTest, ARefusedThresholdIsAnsweredWithTheLimitThatApplie
   }
 }
 
+// The damping entry takes 0 or 0.5 to 32 s, as its page states ("(0, or 0.5
+// to 32 s)"; narrower than `write`, which takes 3e-21 and 0.3 for the item): a value outside it
+// is refused once on the method's message page, which names the field, and
+// never written; a value inside it is written as entered.
+TEST_F(DriftAlertScenarioTest, TheDampingEntryTakesTheRangeItsPageStatesAndARefusalNamesTheField) {
+  struct Row {
+    std::string value;
+    bool taken;
+  };
+  const Row rows[] = {{"3e-21", false}, {"0.3", false}, {"32.5", false}, {"0", true}, {"0.5", true}, {"32", true}};
+  const std::wstring refusal =
+      L"Drift alert damping: the damping must be 0 or from 0.5 to 32 seconds. Press Next to enter it again.";
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.value);
+    const Scenario scenario{"damping " + row.value, kDriftAlert, {"--sim-reset"},
+                            ToTheThreshold() + std::vector<std::string>{"--set", "tb1_drift_alert_thresh=5", "--press",
+                                                                        "Next", "--look", "damping", "--set",
+                                                                        "tb1_drift_alert_damping=" + row.value, "--press",
+                                                                        "Next", "--look", "after"}};
+    const Outcome run = Run(scenario);
+    ASSERT_EQ(run.looks.size(), 4u) << run.Transcript();
+    EXPECT_EQ(run.looks[2].page, "EnterDriftAlertDamping") << run.Transcript();
+    // The method's writes of the damping (the give-up at the command's end may put the found one back after them).
+    std::vector<std::string> written;
+    for (const std::string& write : run.AllWrites())
+      if (write.rfind("tb1_drift_alert_damping=", 0) == 0) written.push_back(write.substr(write.find('=') + 1));
+    if (row.taken) {
+      EXPECT_EQ(run.looks[3].page, "ReturnDeviceToAutoMode") << run.Transcript();
+      ASSERT_FALSE(written.empty()) << run.Transcript();
+      EXPECT_EQ(std::stod(written.front()), std::stod(row.value)) << run.Transcript();
+    } else {
+      EXPECT_EQ(run.looks[3].page, "DtmMethodMessage") << run.Transcript();
+      EXPECT_EQ(run.looks[3].message, refusal) << platform::Narrow(run.looks[3].message);
+      for (const std::string& value : written) EXPECT_NE(std::stod(value), std::stod(row.value)) << run.Transcript();
+      EXPECT_EQ(run.out.find("Dialog \"Warning\""), std::string::npos) << run.Transcript();
+    }
+  }
+}
+
 }  // namespace
 }  // namespace driftalert_scenario_test

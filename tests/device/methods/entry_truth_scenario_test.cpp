@@ -3,7 +3,7 @@
 // item on a screen, on a method page and on the offline page is refused with
 // the DTM's value check's reason and never reaches the device cut short; the audit
 // trail names only what the device took, without the blanks a device text is
-// filled with; entries start from the device's value where the device holds
+// filled with; a refusal names the field by its label; entries start from the device's value where the device holds
 // the value they set, and a refused entry is named by its label.
 #include <string>
 #include <vector>
@@ -93,7 +93,7 @@ TEST_F(EntryTruthScenarioTest, ATextLongerThanItsItemIsRefusedAndNeverWrittenCut
   const std::vector<LongTextCase> cases = {
       {"screen", {"open", "P", "230", "--tab", "Custom Parameters", "--set", "tb2_custom_tag_1=" + tag, "--press",
                   "Apply", "--set", "tb2_custom_tag_1=TAG2", "--press", "Apply"},
-       "tb2_custom_tag_1", "the text has 8 characters; the item holds 5\n    The value was not written.", "TAG2", "Custom tag 1:  -> TAG2", "TOOLO"},
+       "tb2_custom_tag_1", "Custom tag 1: the text has 8 characters; the item holds 5\n    The value was not written.", "TAG2", "Custom tag 1:  -> TAG2", "TOOLO"},
       {"method page",
        Steps{"method", "P", "3160", "--verbose", "--sim", "tb1_sensor_cal_method_1=104", "--press", "Next", "--press",
              "Sensor 1", "--press", "Next"} +
@@ -101,7 +101,8 @@ TEST_F(EntryTruthScenarioTest, ATextLongerThanItsItemIsRefusedAndNeverWrittenCut
            Steps{"--press", "Next", "--set", "tb1_sensor_cal_who_vis_1=" + person, "--press", "Next", "--set",
                  "tb1_sensor_cal_who_vis_1=R. JONES", "--press", "Next", "--set", "tb1_sensor_cal_loc_vis_1=PLANT 4",
                  "--press", "Next", "--wait", "6500"},
-       "tb1_sensor_cal_who_vis_1", "the text has 33 characters; the item holds 32\n    The value was not written.",
+       "tb1_sensor_cal_who_vis_1",
+       "Sensor cal who vis 1: the text has 33 characters; the item holds 32\n    The value was not written.",
        "R. JONES",
        // The device's text, filled with blanks to 32 characters, is logged as it reads.
        "Sensor cal who vis 1: FACTORY -> R. JONES", std::string(32, 'X')},
@@ -115,7 +116,7 @@ TEST_F(EntryTruthScenarioTest, ATextLongerThanItsItemIsRefusedAndNeverWrittenCut
       {"offline page",
        {"open", "P", "101", "--nav", "Display", "--set", "tb2_custom_tag_1=" + tag, "--press", "Apply", "--set",
         "tb2_custom_tag_1=OFF1", "--press", "Apply"},
-       "tb2_custom_tag_1", "the text has 8 characters; the item holds 5\n    The value was not written.", "OFF1", "Custom tag 1:  -> OFF1", "TOOLO", true},
+       "tb2_custom_tag_1", "Custom tag 1: the text has 8 characters; the item holds 5\n    The value was not written.", "OFF1", "Custom tag 1:  -> OFF1", "TOOLO", true},
       // The resource block's page checks its date entries as well: the
       // refusal is still told once.
       {"offline resource block page",
@@ -242,6 +243,48 @@ TEST_F(EntryTruthScenarioTest, TheTwoWireOffsetEntryStartsFromTheDevicesOffset) 
   EXPECT_FALSE(Contains(run.out, "An empty value")) << run.out;
   EXPECT_EQ(run.Writes(L"tb1_user_2w_offset2"), std::vector<std::string>{"7.25"}) << run.Transcript();
   EXPECT_TRUE(run.Writes(L"tb1_user_2w_offset1").empty());
+}
+
+// The lower trim's reference entry of sensor 1 (a Pt 100 of -200 to 850 degC).
+const Steps kToLowerEntry{"--press", "Next", "--press", "Sensor 1", "--press", "Next", "--press", "Next", "--press",
+                          "Active Calibrator Off", "--press", "Next", "--press", "Lower Trim", "--press", "Next",
+                          "--wait", "2100", "--press", "Next", "--wait", "5000", "--press", "Next"};
+
+// The trim reference takes the sensor's range its page states (narrower than
+// `write`): a value outside it is refused on the limit page, which names the
+// field, the calibration point it is written to, the value and the range;
+// Next returns to the entry, and nothing is written to the point. A limit
+// itself is taken.
+TEST_F(EntryTruthScenarioTest, ATrimReferenceOutsideTheStatedRangeIsRefusedNamingTheFieldAndThePoint) {
+  struct Row {
+    std::string value;
+    std::wstring refusal;  // the limit page's text, empty where the value is taken
+  };
+  const Row rows[] = {
+      {"-200.1", L"Reference value, sensor 1 (written to Cal point lo 1): -200.10 lies outside the range of the sensor, "
+                 L"-200.00 to 850.00 degC. Press Next to enter another value."},
+      {"850.1", L"Reference value, sensor 1 (written to Cal point lo 1): 850.10 lies outside the range of the sensor, "
+                L"-200.00 to 850.00 degC. Press Next to enter another value."},
+      {"-200", L""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.value);
+    Steps steps = kToLowerEntry + Steps{"--look", "entry", "--set", "tb1_cal_point_lo_1_local=" + row.value,
+                                        "--press", "Next", "--look", "after"};
+    if (!row.refusal.empty()) steps = steps + Steps{"--press", "Next", "--look", "again"};
+    const Outcome run = Run({"reference " + row.value, 10100, {}, steps});
+    ASSERT_EQ(run.looks.size(), row.refusal.empty() ? 2u : 3u) << run.Transcript();
+    EXPECT_EQ(run.looks[0].page, "LowTrimReferenceInputValue") << run.Transcript();
+    if (row.refusal.empty()) {
+      EXPECT_EQ(run.looks[1].page, "PerformingLowerTrim") << run.Transcript();
+      EXPECT_EQ(run.Writes(L"tb1_cal_point_lo_1"), std::vector<std::string>{row.value}) << run.Transcript();
+      continue;
+    }
+    EXPECT_EQ(run.looks[1].page, "DtmMethodMessage") << run.Transcript();
+    EXPECT_EQ(run.looks[1].message, row.refusal) << platform::Narrow(run.looks[1].message);
+    EXPECT_EQ(run.looks[2].page, "LowTrimReferenceInputValue") << run.Transcript();
+    EXPECT_TRUE(run.Writes(L"tb1_cal_point_lo_1").empty()) << run.Transcript();
+  }
 }
 
 TEST_F(EntryTruthScenarioTest, AnEmptyEntryIsNamedByItsLabel) {

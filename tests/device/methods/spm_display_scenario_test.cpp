@@ -165,6 +165,10 @@ TEST_F(SpmDisplayScenarioTest, EachEntryTakesTheRangeOfItsItemAndItsPageSaysSo) 
        "Dialog \"Warning\": SPM 3 Mean Limit (%): Enter a limit within the allowed percentage range."},
       {"a low dynamics limit of -100 %", "tb3_spm3_low_dynamics_lim", "-100", "EnterThresholdHighVariationForSPM",
        L"(-100 to 0)", ""},
+      {"a cycle of 1 minute", "tb3_spm_monitoring_cycle", "1", "AfteSPMLlearnsProcess", L"(1 to 60)", ""},
+      {"a high variation limit of 100.1 %", "tb3_spm3_high_variation_lim", "100.1", "EnterThresholdHighVariationForSPM",
+       L"(0 to 100)",
+       "Dialog \"Warning\": SPM 3 High Variation Limit (%): Enter a limit within the allowed percentage range."},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

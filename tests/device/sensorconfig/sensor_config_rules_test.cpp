@@ -212,7 +212,10 @@ TEST_F(SensorConfigTest, TheDampingTakesZeroOrTheMinimumToThirtyTwo) {
       EXPECT_EQ(std::stod(value), std::stod(c.entry));
     } else {
       ASSERT_EQ(ActiveName(), L"ShowMessageActivatePage");
-      EXPECT_EQ(LabelText(kMessageLabel), L"The damping must be 0 or from 0.9 to 32 seconds. Press Next to enter it again.");
+      // The refusal names the field and the dampings it is written to (both sensors are configured).
+      EXPECT_EQ(LabelText(kMessageLabel),
+                L"Damping (written to Primary value damping1, Primary value damping2): The damping must be 0 or from "
+                L"0.9 to 32 seconds. Press Next to enter it again.");
       EXPECT_TRUE(device_.Writes().empty());
       Press(kNext);
       ASSERT_EQ(ActiveName(), L"EnterValForSnsrDamping");

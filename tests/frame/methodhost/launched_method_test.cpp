@@ -6,9 +6,10 @@
 //
 // A method started by any launch control - launch type 0 or 1 (the DTM asks
 // the frame to open the function, which it shows in a frame window of its
-// own) as well as 2 (the method host) - is ended and judged alike: given up
-// as its user gives it up, its record read, the command failed as `method`
-// fails it.
+// own) as well as 2 (the method host), a picture button, a launch label or an
+// alert's button - and a method's function id opened directly by `open` are
+// ended and judged alike: given up as its user gives it up, its record read,
+// the command failed as `method` fails it.
 //
 // The screens come from the device's templates and configuration: every
 // screen template with a launch button that starts a method (launch type 2),
@@ -257,7 +258,8 @@ std::vector<std::string> FailureLines(const std::string& err) {
 
 // Every launch control that starts the block mode change (1100) - the
 // overview's mode picture buttons, which open it as a dialog (launch type
-// 1), and the features screen's button, which asks the container (2) -
+// 1), and the features screen's button, which asks the container (2) - and
+// `open 1100` itself (the method's function opened with no screen), each
 // against `method 1100` with the same steps, on a device whose block
 // follows no mode (the method is left waiting and given up) and on one that
 // refuses the block's target (the method stops): the same exit code, the
@@ -269,6 +271,8 @@ TEST_F(LaunchedMethodTest, AMethodStartedByAnyLaunchControlEndsAndFailsAsMethodE
   std::set<int> types;
   for (const AnyLaunch& launch : launches) types.insert(launch.launchType);
   ASSERT_TRUE(types.count(1) == 1 && types.count(2) == 1) << "the table wants launches of type 1 and 2";
+  // The method's function opened directly by `open`, with no screen and no control: a method all the same.
+  launches.push_back({"no screen: the function opened directly", 1100, 0, 1100, -1});
   struct Device {
     std::string name;
     std::vector<std::string> options;
@@ -293,22 +297,103 @@ TEST_F(LaunchedMethodTest, AMethodStartedByAnyLaunchControlEndsAndFailsAsMethodE
       SCOPED_TRACE(device.name + ": " + launch.screen + ", use case " + std::to_string(launch.useCase) + ", control " +
                    std::to_string(launch.control) + ", launch type " + std::to_string(launch.launchType));
       ReadLines(kModes, setUp);
+      const bool noScreen = launch.control == 0;
       std::vector<std::string> open = {"open", project_, std::to_string(launch.useCase)};
       open.insert(open.end(), setUp.begin(), setUp.end());
-      open.insert(open.end(), {"--press", std::to_string(launch.control)});
+      if (!noScreen) open.insert(open.end(), {"--press", std::to_string(launch.control)});
       open.insert(open.end(), steps.begin(), steps.end());
       const frame_test::CommandResult opened = frame_test::RunCommand(open);
       const std::string transcript = "exit " + std::to_string(opened.code) + "\n" + opened.out + opened.err;
       EXPECT_EQ(opened.code, direct.code) << transcript << direct.out << direct.err;
       EXPECT_EQ(GiveUpLineOf(opened.out), GiveUpLineOf(direct.out)) << transcript;
       EXPECT_EQ(FailureLines(opened.err), FailureLines(direct.err)) << transcript << direct.err;
-      // The method closes before the screen that launched it.
+      // The method closes before the screen that launched it; opened directly, it closes as a method.
       const std::size_t closed = opened.out.find("Method 1100 closed\n");
       EXPECT_NE(closed, std::string::npos) << transcript;
-      EXPECT_LT(closed, opened.out.find("Function " + std::to_string(launch.useCase) + " closed\n")) << transcript;
+      const std::size_t screenClosed = opened.out.find("Function " + std::to_string(launch.useCase) + " closed\n");
+      if (noScreen) {
+        EXPECT_EQ(screenClosed, std::string::npos) << transcript;
+      } else {
+        EXPECT_LT(closed, screenClosed) << transcript;
+      }
       EXPECT_EQ(ReadLines(kModes), afterMethod) << transcript;
     }
   }
+}
+
+// The other kinds of launch, each against `method` with the same steps on
+// the same device: an alert's button on the active alerts (the sensor
+// configuration, 5000, for a sensor out of range), a launch label (the mode
+// summary's "all Out of Service", 3100) and a method's function id opened
+// directly by `open` (5000). Each is left as its first block mode write is
+// sent, on a device that takes it, on one whose block follows no mode and on
+// one that refuses the block's target: the same exit code, the same give-up
+// line, the same failure, the device read back the same.
+TEST_F(LaunchedMethodTest, EveryKindOfLaunchEndsAndFailsAsMethodEndsIt) {
+  const std::vector<AnyLaunch> controls = ControlsThatLaunchMethods();
+  const auto label = std::find_if(controls.begin(), controls.end(), [](const AnyLaunch& launch) {
+    return launch.screen.rfind("ModeSummary.dlg", 0) == 0 && launch.functionId == 3100;
+  });
+  ASSERT_NE(label, controls.end()) << "the mode summary launches 3100 from a label";
+  struct Launch {
+    std::string name;
+    int method;
+    std::vector<std::string> setUp;  // device state kept from the set-up (after --sim-reset)
+    std::vector<std::string> open;   // `open`'s function and the steps that launch the method
+    std::vector<std::string> steps;  // then, on the method: to its first block mode write
+  };
+  const Launch launches[] = {
+      {"an alert's button",
+       5000,
+       {"--sim", "rb_fd_failed_active=0x40", "--sim", "tb1_sensr_detailed_status=0x200"},
+       {"130", "--wait", "3000", "--press", "Configure Sensors"},
+       {"--press", "Next", "--press", "Next", "--wait", "3000"}},
+      {"a launch label", 3100, {}, {std::to_string(label->useCase), "--press", std::to_string(label->control)},
+       {"--press", "Next", "--wait", "3000"}},
+      {"the function opened directly", 5000, {}, {"5000"}, {"--press", "Next", "--press", "Next", "--wait", "3000"}},
+  };
+  struct Device {
+    std::string name;
+    std::vector<std::string> options;  // this command only
+  };
+  const Device devices[] = {
+      {"the block follows", {}},
+      {"the block follows no mode", {"--sim-mode-hold", "tb1", "--sim-mode-hold", "rb"}},
+      {"the device refuses the block's target",
+       {"--sim-refuse", "tb1_mode_blk_target", "--sim-refuse", "rb_mode_blk_target"}},
+  };
+  std::set<int> codes;
+  for (const Launch& launch : launches) {
+    for (const Device& device : devices) {
+      SCOPED_TRACE(launch.name + ", " + device.name);
+      std::vector<std::string> setUp = launch.setUp;
+      setUp.insert(setUp.begin(), "--sim-reset");
+      const auto run = [&](std::vector<std::string> args) {
+        args.insert(args.end(), device.options.begin(), device.options.end());
+        args.insert(args.end(), launch.steps.begin(), launch.steps.end());
+        return frame_test::RunCommand(args);
+      };
+      ReadLines(kModes, setUp);
+      const frame_test::CommandResult direct = run({"method", project_, std::to_string(launch.method)});
+      const std::vector<std::string> afterMethod = ReadLines(kModes);
+      codes.insert(direct.code);
+
+      ReadLines(kModes, setUp);
+      std::vector<std::string> open = {"open", project_};
+      open.insert(open.end(), launch.open.begin(), launch.open.end());
+      const frame_test::CommandResult opened = run(open);
+      const std::string transcript = "exit " + std::to_string(opened.code) + "\n" + opened.out + opened.err;
+      EXPECT_EQ(opened.code, direct.code) << transcript << direct.out << direct.err;
+      EXPECT_FALSE(GiveUpLineOf(direct.out).empty()) << direct.out;
+      EXPECT_EQ(GiveUpLineOf(opened.out), GiveUpLineOf(direct.out)) << transcript;
+      EXPECT_EQ(FailureLines(opened.err), FailureLines(direct.err)) << transcript << direct.err;
+      EXPECT_NE(opened.out.find("Method " + std::to_string(launch.method) + " closed\n"), std::string::npos)
+          << transcript;
+      EXPECT_EQ(ReadLines(kModes), afterMethod) << transcript;
+    }
+  }
+  // The rows hold a method that fails the command and one that does not.
+  EXPECT_EQ(codes, (std::set<int>{0, 1}));
 }
 
 }  // namespace

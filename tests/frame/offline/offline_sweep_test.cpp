@@ -372,17 +372,17 @@ TEST_F(OfflineSweepTest, ALimitTheDeviceTakesFromAnotherParameterIsCheckedOfflin
     const char* page;
     const char* item;
     const char* typed;
-    const char* refusal;  // "" : taken
+    const char* refusal;  // the field's label and why; "" : taken
   };
   const Row rows[] = {
       {"RBStandard", "rb_lim_notify", "200",
-       "Enter a notification limit from 0 to the device's maximum (Max Notify)."},
-      {"RBStandard", "rb_lim_notify", "4", "Enter a notification limit from 0 to the device's maximum (Max Notify)."},
+       "Lim notify: Enter a notification limit from 0 to the device's maximum (Max Notify)."},
+      {"RBStandard", "rb_lim_notify", "4", "Lim notify: Enter a notification limit from 0 to the device's maximum (Max Notify)."},
       {"RBStandard", "rb_lim_notify", "2", ""},
       {"TBCustom", "tb1_float_Sensor1_Upper", "-1000",
-       "The upper trend limit must not be below the lower trend limit."},
+       "Float Sensor1 Upper: The upper trend limit must not be below the lower trend limit."},
       {"TBCustom", "tb1_float_Sensor1_Lower", "900",
-       "The lower trend limit must not be above the upper trend limit."},
+       "Float Sensor1 Lower: The lower trend limit must not be above the upper trend limit."},
       {"TBCustom", "tb1_float_Sensor1_Upper", "-150", ""},
   };
   for (const Row& row : rows) {

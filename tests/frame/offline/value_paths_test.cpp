@@ -585,7 +585,8 @@ TEST_F(ValuePathsTest, ADateIsCheckedByOneRuleOnEveryPath) {
   for (const Row& row : rows) {
     if (*row.refusal == '\0') continue;
     ++refusals;
-    EXPECT_TRUE(Contains(applied.out, "Dialog \"Warning\": " + reason(row) + "\n")) << applied.out;
+    // Named by the field's label, then why.
+    EXPECT_TRUE(Contains(applied.out, "Dialog \"Warning\": Sensor cal date 1: " + reason(row) + "\n")) << applied.out;
   }
   EXPECT_EQ(warnings, refusals) << applied.out;
   // The last value applied is the project's.

@@ -294,8 +294,8 @@ TEST_F(OpenCommandTest, AnApplyOnClosingThatTheDtmRefusedFailsTheCommand) {
       {"out of range, online",
        {"240", "--sim-reset", "--tab", "Standard Parameters", "--set", "rb_strategy=70000", "--answer", yes},
        1,
-       "(rb_strategy=70000) were to be applied as it closed, but the DTM did not write them: 70000 is outside the "
-       "range of a UInt16 item"},
+       "(rb_strategy=70000) were to be applied as it closed, but the DTM did not write them: Strategy: 70000 is "
+       "outside the range of a UInt16 item"},
       {"out of range, offline, two values",
        {"101", "--offline", "--nav", "RBStandard", "--set", "rb_strategy=70000", "--set", "rb_alert_key=9", "--answer",
         yes},
