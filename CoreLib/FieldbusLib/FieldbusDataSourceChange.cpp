@@ -15,11 +15,8 @@
 #include <vector>
 
 #include "CoreLib/DtmLib/BlockEntryLog.h"
-#include "CoreLib/DtmLib/Configuration/DataItemDefinition.h"
-#include "CoreLib/DtmLib/Configuration/DtmConfigurationHelper.h"
 #include "CoreLib/DtmLib/Log.h"
 #include "CoreLib/DtmLib/Request.h"
-#include "CoreLib/DtmLib/UploadDownload/DownloadItems.h"
 #include "CoreLib/FieldbusLib/ChangePlan.h"
 #include "CoreLib/FieldbusLib/FieldbusDataSource.h"
 #include "platform/win/sync.h"
@@ -98,14 +95,12 @@ void FieldbusDataSource::WriteChange(std::vector<WriteStep>& steps, WriteRun& ru
 
   std::vector<ChangeStep> planned;
   planned.reserve(steps.size());
-  DtmLib::DtmConfigurationHelper* configuration = GetConfigurationHelper();
   for (const WriteStep& step : steps) {
-    // A command acts each time it is sent: the plan sends it also where the
-    // device holds its value already.
-    const bool acts = configuration != nullptr &&
-                      std::any_of(step.values.begin(), step.values.end(), [configuration](const DtmLib::ItemValue& v) {
-                        return DtmLib::IsCommandItem(configuration->GetDataItemDefinition(v.GetName()));
-                      });
+    // A write that acts each time it is sent goes also where the device holds
+    // its value already (the device's rules say which).
+    const bool acts = std::any_of(step.values.begin(), step.values.end(), [this](const DtmLib::ItemValue& v) {
+      return _ChangeRules->ActsWhenWritten(v.GetName());
+    });
     planned.push_back({step.values, step.keys, acts});
   }
   Device device(*this, steps, run);

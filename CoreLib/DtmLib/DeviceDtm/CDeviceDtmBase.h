@@ -445,9 +445,8 @@ class CDeviceDtmBase : public IReadWrite,
   // ---------------------------------------------------------------------
   // Where the values of the other items a value is checked against come from:
   // the DTM's current data source (the device's values when online, the
-  // data set's offline), or the offline data set whatever the connection (a
-  // download checks each value against the data set it writes).
-  enum class ValueContext { kCurrent, kDataSet };
+  // data set's offline).
+  enum class ValueContext { kCurrent };
   // Another item's value in the context; nothing when there is none.
   using OtherItemValue = std::function<std::optional<com::Variant>(const std::wstring& itemName)>;
   // Why the device would refuse `value` for the item, in the user's words,
@@ -506,6 +505,7 @@ class CDeviceDtmBase : public IReadWrite,
   bool LocksWrites(const VARIANT& value) override;
   bool SameValue(const std::wstring& itemName, const VARIANT& held, const VARIANT& value) override;
   std::wstring ItemLabel(const std::wstring& itemName) override;
+  std::wstring BlockName(const std::wstring& targetItem) override;
   // The held values of the context (what ValueRefusal judges against).
   OtherItemValue HeldValues(ValueContext context);
   // IGenericDtm::ValidateChange: the change as "DataItemValue" records; the

@@ -333,7 +333,7 @@ TEST_F(ChangeWriteTest, ABatchTheDeviceCannotTakeWholeLeavesItAsFound) {
       {"the block held in Manual, the lock closing", inManual, {"--sim-mode-hold", "tb1"},
        {"rb_write_lock=2", std::string(kLower) + "=-130"}, "did not go Out of Service in time", {}},
       {"the device refuses to take the block Out of Service", {}, {"--sim-refuse", std::string(kTarget) + "=128"},
-       {sensor129 + "=129", std::string(kThreshold) + "=7"}, "refused to take the block Out of Service", {}},
+       {sensor129 + "=129", std::string(kThreshold) + "=7"}, "refused to take the sensor transducer block Out of Service", {}},
       {"the device refuses the trim point after its calibration method", {}, {"--sim-refuse", "tb1_cal_point_lo_1"},
        {"tb1_cal_point_lo_1=5", "tb1_sensor_cal_method_1=104"},
        "  tb1_sensor_cal_method_1: put back as the device held it: ", {}},
