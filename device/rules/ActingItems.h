@@ -13,8 +13,12 @@
 //     reading of the moment);
 // and named here where the definition cannot say it: the sensors'
 // calibration methods (written, the factory one restores the factory points
-// and the user's starts a trim) and the calibrator mode (written, it starts
-// or ends the active calibrator's run).
+// and the user's starts a trim), the calibrator mode (written, it starts or
+// ends the active calibrator's run), and the entries the methods write as
+// steps of their procedures (the trend scales' upper values, a trim's
+// calibration unit, the two-wire offsets, a statistical process monitor's
+// cycle, verification bypass and limits), which a method's step sends as it
+// always did.
 //
 // Pure; any thread.
 #pragma once
