@@ -956,7 +956,7 @@ ChangePlan::Course::Went ChangePlan::Course::AwaitNeeds(const Entry& entry) {
     const std::wstring block = plan_.rules_.BlockName(target);
     const std::wstring why =
         modes == ModeBits::kOutOfService
-            ? L"the device takes it only Out of Service, and " + block + L" did not go Out of Service in time"
+            ? L"the device takes it only Out of Service, and " + block + L" did not get there in time"
             : block + L" did not reach a mode the device takes it in, in time";
     Fail(PendingGated(target), Reason(why), whole_);
     return Went::kFailed;

@@ -394,9 +394,11 @@ TEST_F(ChangeWriteTest, ABatchTheDeviceCannotTakeWholeLeavesItAsFound) {
   };
   const std::vector<Case> cases = {
       {"the block held in Auto, the lock closing", {}, {"--sim-mode-hold", "tb1"},
-       {"rb_write_lock=2", std::string(kLower) + "=-130"}, "did not go Out of Service in time", {}},
+       {"rb_write_lock=2", std::string(kLower) + "=-130"},
+       "Out of Service, and the sensor transducer block did not get there in time", {}},
       {"the block held in Manual, the lock closing", inManual, {"--sim-mode-hold", "tb1"},
-       {"rb_write_lock=2", std::string(kLower) + "=-130"}, "did not go Out of Service in time", {}},
+       {"rb_write_lock=2", std::string(kLower) + "=-130"},
+       "Out of Service, and the sensor transducer block did not get there in time", {}},
       {"the device refuses to take the block Out of Service", {}, {"--sim-refuse", std::string(kTarget) + "=128"},
        {sensor129 + "=129", std::string(kThreshold) + "=7"}, "refused to take the sensor transducer block Out of Service", {}},
       {"the device refuses the trim point after its calibration method", {}, {"--sim-refuse", "tb1_cal_point_lo_1"},
@@ -445,7 +447,7 @@ TEST_F(ChangeWriteTest, ABatchTheDeviceCannotTakeWholeLeavesItAsFound) {
   };
   const std::vector<Missed> missed = {
       {"the block on its way Out of Service never gets there", {std::string(kTarget) + "=128"}, {},
-       "did not go Out of Service in time"},
+       "Out of Service, and the sensor transducer block did not get there in time"},
       {"the device refuses the item", {std::string(kTarget) + "=128", std::string(kActual) + "=128"},
        {"--sim-refuse", sensor129}, "  " + sensor129 + ": refused by the device: "},
   };

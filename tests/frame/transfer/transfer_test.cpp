@@ -391,7 +391,7 @@ TEST_F(TransferTest, ADownloadThatCouldNotWriteSomeItemsNamesThemAndFails) {
   const std::size_t sensorType = out.find("\n  tb1_sensor_type_1 (Sensor type 1): not sent: the device takes ");
   ASSERT_NE(sensorType, std::string::npos) << out;
   EXPECT_TRUE(Contains(out.substr(sensorType, out.find('\n', sensorType + 1) - sensorType),
-                       "only Out of Service, and the sensor transducer block did not go Out of Service in time "
+                       "only Out of Service, and the sensor transducer block did not get there in time "
                        "(status 0x80000030)"))
       << out;
   EXPECT_EQ(Occurrences(out.substr(at), "\n  "), failed) << out;

@@ -386,7 +386,7 @@ TEST(ChangePlanTest, AWriteKeptBackWithItsChangeNamesTheWriteNotTaken) {
   };
   const KeptCase cases[] = {
       {"the block held, the lock closing after", {{L"gated", 5}, {L"lock", kLocked}}, {}, true, L"gated",
-       L"did not go Out of Service in time"},
+       L"did not get there in time"},
       {"the block refused Out of Service, the lock closing after", {{L"gated", 5}, {L"lock", kLocked}},
        {L"b_target=128"}, false, L"gated", L"refused to take the block of b_target Out of Service"},
   };
