@@ -1088,7 +1088,7 @@ std::vector<std::size_t> ChangePlan::Course::Tell() {
   std::set<std::wstring> chosenTargets;  // block targets and the lock as the change chose them, written
   for (std::size_t step = 0; step < state_.size(); ++step) {
     // A command acts when it is written: what it leaves is the device's.
-    if (state_[step] == State::kSkipped || state_[step] == State::kPending || plan_.steps_[step].acts) continue;
+    if (state_[step] == State::kSkipped || state_[step] == State::kPending || plan_.steps_[step].command) continue;
     const std::vector<std::wstring>& keys = plan_.steps_[step].keys;
     bool anyRead = false;
     bool chosen = true;

@@ -78,6 +78,9 @@ struct ChangeStep {
   // It acts on the device each time it is sent (ChangeRules::ActsWhenWritten),
   // so it is sent also where the device holds its value already.
   bool acts = false;
+  // A command: what the device holds after it is the device's own (a reset
+  // reads back as no request), so the read-back does not judge it.
+  bool command = false;
 };
 
 // The device the plan writes to.

@@ -15,8 +15,11 @@
 #include <vector>
 
 #include "CoreLib/DtmLib/BlockEntryLog.h"
+#include "CoreLib/DtmLib/Configuration/DataItemDefinition.h"
+#include "CoreLib/DtmLib/Configuration/DtmConfigurationHelper.h"
 #include "CoreLib/DtmLib/Log.h"
 #include "CoreLib/DtmLib/Request.h"
+#include "CoreLib/DtmLib/UploadDownload/DownloadItems.h"
 #include "CoreLib/FieldbusLib/ChangePlan.h"
 #include "CoreLib/FieldbusLib/FieldbusDataSource.h"
 #include "platform/win/sync.h"
@@ -95,13 +98,20 @@ void FieldbusDataSource::WriteChange(std::vector<WriteStep>& steps, WriteRun& ru
 
   std::vector<ChangeStep> planned;
   planned.reserve(steps.size());
+  DtmLib::DtmConfigurationHelper* configuration = GetConfigurationHelper();
   for (const WriteStep& step : steps) {
     // A write that acts each time it is sent goes also where the device holds
-    // its value already (the device's rules say which).
+    // its value already (the device's rules say which); a command's result
+    // is what the device makes of it.
     const bool acts = std::any_of(step.values.begin(), step.values.end(), [this](const DtmLib::ItemValue& v) {
       return _ChangeRules->ActsWhenWritten(v.GetName());
     });
-    planned.push_back({step.values, step.keys, acts});
+    const bool command =
+        configuration != nullptr &&
+        std::any_of(step.values.begin(), step.values.end(), [configuration](const DtmLib::ItemValue& v) {
+          return DtmLib::IsCommandItem(configuration->GetDataItemDefinition(v.GetName()));
+        });
+    planned.push_back({step.values, step.keys, acts || command, command});
   }
   Device device(*this, steps, run);
   ChangePlan plan(*_ChangeRules, planned, run.undo);
