@@ -164,12 +164,11 @@ void ChangePlan::Build(ChangeDevice& device) {
   read_ = !alone;
   if (read_) held_ = device.Read(toRead);
 
-  // A download's write of the value the device holds already is no write:
-  // it needs nothing and provides nothing. (A write of a page or a method
-  // goes as asked: a trim point or an entry acts on the device each time it
-  // is written.)
+  // A write of the value the device holds already is no write: it needs
+  // nothing and provides nothing. A write that acts on the device each time
+  // it is sent (a command, a trim point) goes as asked.
   for (std::size_t i = 0; i < count; ++i) {
-    if (!read_ || undo_ != DtmLib::ChangeUndo::kGroup || steps_[i].acts || !Unchanged(i)) continue;
+    if (!read_ || steps_[i].acts || !Unchanged(i)) continue;
     skipped_[i] = true;
     needs_[i].gates.clear();
     needs_[i].values.clear();
@@ -954,11 +953,11 @@ ChangePlan::Course::Went ChangePlan::Course::AwaitNeeds(const Entry& entry) {
     std::wstring target;
     for (const ChangeRules::ModeGate& gate : plan_.needs_[entry.step].gates)
       if (gate.actualItem == actualItem) target = gate.targetItem;
-    const std::wstring why = modes == ModeBits::kOutOfService
-                                 ? L"the device takes it only Out of Service, and its block did not go Out of "
-                                   L"Service in time (" + plan_.rules_.ItemLabel(target) + L")"
-                                 : L"its block did not reach a mode the device takes it in, in time (" +
-                                       plan_.rules_.ItemLabel(target) + L")";
+    const std::wstring block = plan_.rules_.BlockName(target);
+    const std::wstring why =
+        modes == ModeBits::kOutOfService
+            ? L"the device takes it only Out of Service, and " + block + L" did not get there in time"
+            : block + L" did not reach a mode the device takes it in, in time";
     Fail(PendingGated(target), Reason(why), whole_);
     return Went::kFailed;
   }
@@ -979,11 +978,11 @@ ChangePlan::Course::Went ChangePlan::Course::SendWay(std::size_t position, const
 
 ChangePlan::Course::Went ChangePlan::Course::TakeOut(std::size_t position, const Entry& entry) {
   if (PendingGated(entry.item).empty()) return Went::kOn;  // nothing left that needs it
-  const std::wstring blockLabel = plan_.rules_.ItemLabel(entry.item);
+  const std::wstring block = plan_.rules_.BlockName(entry.item);
   if (const std::wstring& cannot = plan_.blocks_.at(entry.item).cannotReturn; !cannot.empty()) {
     Fail(PendingGated(entry.item),
-         L"the device takes it only Out of Service, and its block could not be returned to the mode it is found in (" +
-             blockLabel + L": " + cannot + L")",
+         L"the device takes it only Out of Service, and " + block +
+             L" could not be returned to the mode it is found in (" + cannot + L")",
          whole_);
     return Went::kFailed;
   }
@@ -996,14 +995,14 @@ ChangePlan::Course::Went ChangePlan::Course::TakeOut(std::size_t position, const
   std::wstring why;
   if (LinkLost(result.GetStatus())) {
     why = linkLost_ ? Reason(L"")
-                    : L"the device takes it only Out of Service, and the link to the device was lost while the block "
-                      L"was taken Out of Service (" + blockLabel + L")";
+                    : L"the device takes it only Out of Service, and the link to the device was lost while " + block +
+                          L" was taken Out of Service";
     linkLost_ = true;
   } else if (locked_) {
     why = L"the device takes it only Out of Service, and " + lockedWhy_;
   } else {
-    why = L"the device takes it only Out of Service, and refused to take the block Out of Service (" + blockLabel +
-          (message.empty() ? L"" : L": " + message) + L")";
+    why = L"the device takes it only Out of Service, and refused to take " + block + L" Out of Service" +
+          (message.empty() ? L"" : L" (" + message + L")");
   }
   Fail(PendingGated(entry.item), why, whole_);
   return Went::kFailed;
@@ -1089,7 +1088,7 @@ std::vector<std::size_t> ChangePlan::Course::Tell() {
   std::set<std::wstring> chosenTargets;  // block targets and the lock as the change chose them, written
   for (std::size_t step = 0; step < state_.size(); ++step) {
     // A command acts when it is written: what it leaves is the device's.
-    if (state_[step] == State::kSkipped || state_[step] == State::kPending || plan_.steps_[step].acts) continue;
+    if (state_[step] == State::kSkipped || state_[step] == State::kPending || plan_.steps_[step].command) continue;
     const std::vector<std::wstring>& keys = plan_.steps_[step].keys;
     bool anyRead = false;
     bool chosen = true;
@@ -1120,12 +1119,24 @@ std::vector<std::size_t> ChangePlan::Course::Tell() {
                                             L"the value it had");
         break;
       case State::kNotPutBack:
-        if (found) retell(Status::kPutBack, L"the device holds the value it had, though its put-back was not confirmed");
+        if (found) {
+          retell(Status::kPutBack, L"the device holds the value it had, though its put-back was not confirmed");
+        } else if (chosen && !whole_) {
+          // A group of a download left changed at the value asked for: the
+          // device holds what was chosen for it.
+          for (const std::wstring& key : keys) chosenTargets.insert(key);
+          retell(Status::kSuccess, L"the device holds the value chosen, though its group's put-back was not taken");
+        }
         break;
       default:  // put back, refused, not sent: the device should hold the value as found
-        if (!found)
-          retell(Status::kNotPutBack, chosen ? L"the device holds the value written, not the value it had"
-                                             : L"the device holds neither the value chosen nor the value it had");
+        if (found) break;
+        if (chosen && !whole_) {
+          for (const std::wstring& key : keys) chosenTargets.insert(key);
+          retell(Status::kSuccess, L"the device holds the value chosen, though its group was not written whole");
+          break;
+        }
+        retell(Status::kNotPutBack, chosen ? L"the device holds the value written, not the value it had"
+                                           : L"the device holds neither the value chosen nor the value it had");
         break;
     }
   }
@@ -1136,12 +1147,11 @@ std::vector<std::size_t> ChangePlan::Course::Tell() {
     if (holds(item, plan_.Held(item)).value_or(true) || chosenTargets.count(item) != 0) continue;
     auto read = now.find(item);
     if (read == now.end()) continue;
-    const std::wstring label = rules.ItemLabel(item);
+    // The result is the block's target or the lock itself: its line names it.
     AddOther(DtmLib::ItemResult(
         item, Status::kNotPutBack,
-        com::Bstr(block ? L"the block is left in another mode than the mode it was found in or the mode chosen (" +
-                              label + L")"
-                        : L"the write lock is left neither as found nor as chosen (" + label + L")")
+        com::Bstr(block ? L"the block is left in another mode than the mode it was found in or the mode chosen"
+                        : L"the write lock is left neither as found nor as chosen")
             .get()));
   }
   return notHeld;

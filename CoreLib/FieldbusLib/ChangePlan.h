@@ -25,10 +25,11 @@
 //     writes before leave; where the rules take none of them, an item's value
 //     on the way to its own (ChangeRules::WayValue) is written first, and the
 //     item's own write follows.
-// In a download, a write of the value the device holds already is no write:
-// it is not sent and needs nothing (a command, which acts each time it is
-// sent, excepted). A page's or a method's write goes as asked: a trim point
-// or an entry acts on the device each time it is written.
+// A write of the value the device holds already is no write: it is not sent
+// and needs nothing (no lock opened, no block taken Out of Service for it),
+// and it is told as chosen. A write that acts on the device each time it is
+// sent (ChangeStep::acts: a command, a trim point, a calibration method) goes
+// as asked.
 //
 // The way back: where the device refuses a write, a need is not met or the
 // request is cancelled, what is undone (the whole change; a download's
@@ -74,9 +75,12 @@ namespace FieldbusLib {
 struct ChangeStep {
   DtmLib::ItemValueCollection values;
   std::vector<std::wstring> keys;
-  // A command: it acts each time it is sent, so it is sent also where the
-  // device holds its value already.
+  // It acts on the device each time it is sent (ChangeRules::ActsWhenWritten),
+  // so it is sent also where the device holds its value already.
   bool acts = false;
+  // A command: what the device holds after it is the device's own (a reset
+  // reads back as no request), so the read-back does not judge it.
+  bool command = false;
 };
 
 // The device the plan writes to.

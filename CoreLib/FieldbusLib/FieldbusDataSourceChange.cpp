@@ -116,13 +116,18 @@ void FieldbusDataSource::WriteChange(std::vector<WriteStep>& steps, WriteRun& ru
   planned.reserve(steps.size());
   DtmLib::DtmConfigurationHelper* configuration = GetConfigurationHelper();
   for (const WriteStep& step : steps) {
-    // A command acts each time it is sent: the plan sends it also where the
-    // device holds its value already.
-    const bool acts = configuration != nullptr &&
-                      std::any_of(step.values.begin(), step.values.end(), [configuration](const DtmLib::ItemValue& v) {
-                        return DtmLib::IsCommandItem(configuration->GetDataItemDefinition(v.GetName()));
-                      });
-    planned.push_back({step.values, step.keys, acts});
+    // A write that acts each time it is sent goes also where the device holds
+    // its value already (the device's rules say which); a command's result
+    // is what the device makes of it.
+    const bool acts = std::any_of(step.values.begin(), step.values.end(), [this](const DtmLib::ItemValue& v) {
+      return _ChangeRules->ActsWhenWritten(v.GetName());
+    });
+    const bool command =
+        configuration != nullptr &&
+        std::any_of(step.values.begin(), step.values.end(), [configuration](const DtmLib::ItemValue& v) {
+          return DtmLib::IsCommandItem(configuration->GetDataItemDefinition(v.GetName()));
+        });
+    planned.push_back({step.values, step.keys, acts || command, command});
   }
   Device device(*this, steps, run);
   std::vector<std::wstring> written;

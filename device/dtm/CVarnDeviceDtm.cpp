@@ -13,6 +13,7 @@
 #include "CoreLib/DtmLib/ValueRules.h"
 #include "device/datasource/CVarnDataSource.h"
 #include "device/methods/calibration/CalibrationCodes.h"
+#include "device/rules/ActingItems.h"
 #include "device/rules/BlockModes.h"
 #include "interfaces/GenericDtm.h"
 #include "platform/com/bstr.h"
@@ -346,6 +347,10 @@ std::optional<std::wstring> CVarnDeviceDtm::OtherModeMember(const ModeItem& mode
 }
 
 std::wstring CVarnDeviceDtm::WriteLockItem() { return kWriteLockItem; }
+
+bool CVarnDeviceDtm::ActsWhenWritten(const std::wstring& itemName) {
+  return dtmvarn::ActsWhenWritten(itemName, _ConfigurationHelper.FindDataItemDefinition(itemName));
+}
 
 bool CVarnDeviceDtm::LocksWrites(const VARIANT& value) {
   com::Variant number;

@@ -122,6 +122,8 @@ class CVarnDeviceDtm : public FieldbusLib::FieldbusDeviceDtmBase {
   std::vector<std::wstring> RelatedItems(const std::wstring& itemName) override;
   std::wstring WriteLockItem() override;
   bool LocksWrites(const VARIANT& value) override;
+  // The writes that act each time they are sent (ActingItems.h).
+  bool ActsWhenWritten(const std::wstring& itemName) override;
   // A block's permitted modes on the way to the change's own: those held and
   // those chosen together, which take the target as found and as chosen, so
   // that the target can move between permitted modes that share no mode with

@@ -445,9 +445,8 @@ class CDeviceDtmBase : public IReadWrite,
   // ---------------------------------------------------------------------
   // Where the values of the other items a value is checked against come from:
   // the DTM's current data source (the device's values when online, the
-  // data set's offline), or the offline data set whatever the connection (a
-  // download checks each value against the data set it writes).
-  enum class ValueContext { kCurrent, kDataSet };
+  // data set's offline).
+  enum class ValueContext { kCurrent };
   // Another item's value in the context; nothing when there is none.
   using OtherItemValue = std::function<std::optional<com::Variant>(const std::wstring& itemName)>;
   // One value of the held state a change is judged against: the value; none
@@ -517,6 +516,7 @@ class CDeviceDtmBase : public IReadWrite,
   bool LocksWrites(const VARIANT& value) override;
   bool SameValue(const std::wstring& itemName, const VARIANT& held, const VARIANT& value) override;
   std::wstring ItemLabel(const std::wstring& itemName) override;
+  std::wstring BlockName(const std::wstring& targetItem) override;
   // The held values of the context (what ValueRefusal judges against).
   HeldState HeldValues(ValueContext context);
   // Online, opens the change's reading of the device for the change's check

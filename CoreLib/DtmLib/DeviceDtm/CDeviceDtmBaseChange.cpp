@@ -17,6 +17,7 @@
 #include <shared_mutex>
 
 #include "CoreLib/DtmLib/Binder.h"
+#include "CoreLib/DtmLib/ChangeOutcome.h"
 #include "CoreLib/DtmLib/BlockEntryLog.h"
 #include "CoreLib/DtmLib/Configuration/CallbackDefinitions.h"
 #include "CoreLib/DtmLib/Configuration/DataItemDefinition.h"
@@ -394,7 +395,7 @@ std::optional<ChangeRules::ModeGate> CDeviceDtmBase::WriteModeGate(const std::ws
   if (modes.empty()) return std::nullopt;
   const std::optional<BlockModeItems> block = BlockModeItemsOf(itemName);
   if (!block) return std::nullopt;
-  ModeGate gate{block->block, block->target, block->actual, 0, ModeBits::kOutOfService, {}, {}};
+  ModeGate gate{block->block, block->target, block->actual, 0, {}, {}};
   std::wistringstream words(modes);
   for (std::wstring word; words >> word;) {
     for (const ModeBits::Named& named : ModeBits::kNames)
@@ -473,6 +474,12 @@ void CDeviceDtmBase::OpenChangeReading(const ItemValueCollection& change) {
 void CDeviceDtmBase::CloseChangeReading() {
   std::shared_lock lock(_DataSourceLock);
   if (_OnlineDataSource) _OnlineDataSource->CloseChangeReading();
+}
+
+std::wstring CDeviceDtmBase::BlockName(const std::wstring& targetItem) {
+  // The language's name of the block (ChangeOutcome.h), else its target's label.
+  const std::wstring name = BlockNameOfTarget([this](const std::wstring& key) { return GetString(key); }, targetItem);
+  return name.empty() ? ChangeRules::BlockName(targetItem) : name;
 }
 
 HRESULT CDeviceDtmBase::ValidateChange(SAFEARRAY* items, SAFEARRAY** refusals, VARIANT_BOOL* ok) {

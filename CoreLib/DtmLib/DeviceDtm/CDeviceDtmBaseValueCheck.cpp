@@ -122,12 +122,12 @@ std::wstring CDeviceDtmBase::OwnValueRefusal(const DataItemDefinition& item, con
   return {};
 }
 
-CDeviceDtmBase::HeldState CDeviceDtmBase::HeldValues(ValueContext context) {
-  return [this, context](const std::wstring& name) -> HeldValue {
+CDeviceDtmBase::HeldState CDeviceDtmBase::HeldValues(ValueContext) {
+  return [this](const std::wstring& name) -> HeldValue {
     ItemCollection items;
     items.Add(Item(name));
     ItemValueResultCollection results;
-    const bool online = context == ValueContext::kCurrent && _DataSourceKind.load() == kDataSourceOnline;
+    const bool online = _DataSourceKind.load() == kDataSourceOnline;
     if (!online) {
       std::shared_lock lock(_DataSourceLock);
       if (_OffLineDataStore) _OffLineDataStore->Read(items, results);

@@ -79,7 +79,6 @@ class ChangeRules {
     std::wstring targetItem;  // the block's target mode
     std::wstring actualItem;  // the block's actual mode
     std::uint64_t modes = 0;  // the mode bits the item is taken in
-    std::uint64_t outOfService = 0;
     // The resource block's target and actual mode, which the block's actual
     // mode follows: while the resource block is Out of Service, so is every
     // other block. Empty for the resource block itself.
@@ -116,12 +115,26 @@ class ChangeRules {
   virtual std::wstring WriteLockItem() = 0;
   virtual bool LocksWrites(const VARIANT& value) = 0;
 
+  // Whether a write of the item acts on the device each time it is sent (a
+  // command, a trim point): sent also where the device holds its value
+  // already. A write of any other item whose value the device holds is no
+  // write. None acts unless the device names it.
+  virtual bool ActsWhenWritten(const std::wstring& itemName) {
+    (void)itemName;
+    return false;
+  }
+
   // Whether `value` is the value the device holds as `held` (compared as the
   // online compare compares them).
   virtual bool SameValue(const std::wstring& itemName, const VARIANT& held, const VARIANT& value) = 0;
 
   // The item's name as the user knows it (its label).
   virtual std::wstring ItemLabel(const std::wstring& itemName) = 0;
+  // The block whose target mode item is `targetItem`, as a message names it
+  // ("the sensor transducer block"): every block's target has one label.
+  virtual std::wstring BlockName(const std::wstring& targetItem) {
+    return L"the block of " + ItemLabel(targetItem);
+  }
 
  protected:
   // Never deleted through this interface.

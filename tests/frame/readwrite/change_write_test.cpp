@@ -308,6 +308,71 @@ TEST_F(ChangeWriteTest, TheWriteLockAndTheBlockModesComeWhereTheDeviceNeedsThem)
   }
 }
 
+// The items a command's --verbose output shows written on the bus, in order.
+std::vector<std::string> WritesOnTheBus(const std::string& out) {
+  std::vector<std::string> writes;
+  const std::size_t services = out.find("Device services:\n");
+  if (services == std::string::npos) return {"(no device services shown)"};
+  std::istringstream lines(out.substr(services));
+  for (std::string line; std::getline(lines, line);)
+    if (line.starts_with("write ")) writes.push_back(line.substr(6, line.find(' ', 6) - 6));
+  return writes;
+}
+
+// A value the device holds already is no write: a batch of such values sends
+// nothing, opens no write lock and takes no block Out of Service, and each is
+// told as written - also on a write-locked device and with a block that never
+// leaves Auto. A write that acts on the device each time it is sent (a
+// calibration method, the calibrator mode, which its block takes only Out of
+// Service) is sent though the device holds its value; the held values beside
+// it are not. Each batch in both orders; read back by a new process, the
+// whole device as found.
+TEST_F(ChangeWriteTest, AValueTheDeviceHoldsIsNoWriteButAWriteThatActsIsSent) {
+  const std::string sensor129 = "tb1_sensor_type_1=129";
+  const std::string lower = std::string(kLower) + "=-150";
+  struct Case {
+    std::string name;
+    std::vector<std::string> device;   // --sim: the device as found; the batch writes the same values
+    std::vector<std::string> options;
+    std::vector<std::string> batch;
+    std::vector<std::string> sent;     // the writes on the bus
+  };
+  const std::vector<Case> cases = {
+      {"items taken only Out of Service, their block held in Auto", {lower, sensor129, "tb1_transient_filter=0"},
+       {"--sim-mode-hold", "tb1"}, {lower, sensor129, "tb1_transient_filter=0"}, {}},
+      {"items of three blocks on a write-locked device", {"rb_write_lock=2", "rb_alert_key=5", "tb2_alert_key=7", lower},
+       {}, {"rb_alert_key=5", lower, "tb2_alert_key=7"}, {}},
+      {"the calibration method beside a held item", {"tb1_sensor_cal_method_1=103", "rb_alert_key=5"}, {},
+       {"tb1_sensor_cal_method_1=103", "rb_alert_key=5"}, {"tb1_sensor_cal_method_1"}},
+      {"the calibrator mode beside a held item", {"tb1_calibrator_mode=1", "tb2_alert_key=7"}, {},
+       {"tb1_calibrator_mode=1", "tb2_alert_key=7"}, {kTarget, "tb1_calibrator_mode", kTarget}},
+  };
+  for (const Case& c : cases) {
+    for (const bool reversed : {false, true}) {
+      SCOPED_TRACE(c.name + (reversed ? ", reversed" : ""));
+      NewDevice(c.device);
+      const std::map<std::string, Shown> found = Settable();
+      std::vector<std::string> args = {"write", project_, "--verbose"};
+      args.insert(args.end(), c.options.begin(), c.options.end());
+      std::vector<std::string> batch = c.batch;
+      if (reversed) std::reverse(batch.begin(), batch.end());
+      args.insert(args.end(), batch.begin(), batch.end());
+      const CommandResult written = RunCommand(args);
+      EXPECT_EQ(written.code, 0) << written.out << written.err;
+      EXPECT_TRUE(Contains(written.out, "Wrote " + std::to_string(batch.size()) + " item(s):\n")) << written.out;
+      EXPECT_EQ(WritesOnTheBus(written.out), c.sent) << written.out;
+      const std::size_t held = batch.size() - (c.sent.empty() ? 0 : 1);
+      std::size_t told = 0;
+      for (std::size_t at = written.out.find("the device holds this value already"); at != std::string::npos;
+           at = written.out.find("the device holds this value already", at + 1))
+        ++told;
+      EXPECT_EQ(told, held) << written.out;
+      EXPECT_EQ(said_once::LinesSayingAWordTwice(written.out), std::vector<std::string>{}) << written.out;
+      ExpectFoundBut(found, {}, written.out);
+    }
+  }
+}
+
 // A batch the device cannot take whole - a block that will not go Out of
 // Service, or that never gets there, an item the device refuses after
 // others were written - is put back whole, in reverse: the blocks in their
@@ -329,11 +394,13 @@ TEST_F(ChangeWriteTest, ABatchTheDeviceCannotTakeWholeLeavesItAsFound) {
   };
   const std::vector<Case> cases = {
       {"the block held in Auto, the lock closing", {}, {"--sim-mode-hold", "tb1"},
-       {"rb_write_lock=2", std::string(kLower) + "=-130"}, "did not go Out of Service in time", {}},
+       {"rb_write_lock=2", std::string(kLower) + "=-130"},
+       "Out of Service, and the sensor transducer block did not get there in time", {}},
       {"the block held in Manual, the lock closing", inManual, {"--sim-mode-hold", "tb1"},
-       {"rb_write_lock=2", std::string(kLower) + "=-130"}, "did not go Out of Service in time", {}},
+       {"rb_write_lock=2", std::string(kLower) + "=-130"},
+       "Out of Service, and the sensor transducer block did not get there in time", {}},
       {"the device refuses to take the block Out of Service", {}, {"--sim-refuse", std::string(kTarget) + "=128"},
-       {sensor129 + "=129", std::string(kThreshold) + "=7"}, "refused to take the block Out of Service", {}},
+       {sensor129 + "=129", std::string(kThreshold) + "=7"}, "refused to take the sensor transducer block Out of Service", {}},
       {"the device refuses the trim point after its calibration method", {}, {"--sim-refuse", "tb1_cal_point_lo_1"},
        {"tb1_cal_point_lo_1=5", "tb1_sensor_cal_method_1=104"},
        "  tb1_sensor_cal_method_1: put back as the device held it: ", {}},
@@ -380,7 +447,7 @@ TEST_F(ChangeWriteTest, ABatchTheDeviceCannotTakeWholeLeavesItAsFound) {
   };
   const std::vector<Missed> missed = {
       {"the block on its way Out of Service never gets there", {std::string(kTarget) + "=128"}, {},
-       "did not go Out of Service in time"},
+       "Out of Service, and the sensor transducer block did not get there in time"},
       {"the device refuses the item", {std::string(kTarget) + "=128", std::string(kActual) + "=128"},
        {"--sim-refuse", sensor129}, "  " + sensor129 + ": refused by the device: "},
   };

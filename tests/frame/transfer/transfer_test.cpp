@@ -391,7 +391,7 @@ TEST_F(TransferTest, ADownloadThatCouldNotWriteSomeItemsNamesThemAndFails) {
   const std::size_t sensorType = out.find("\n  tb1_sensor_type_1 (Sensor type 1): not sent: the device takes ");
   ASSERT_NE(sensorType, std::string::npos) << out;
   EXPECT_TRUE(Contains(out.substr(sensorType, out.find('\n', sensorType + 1) - sensorType),
-                       "only Out of Service, and its block did not go Out of Service in time (Mode blk target) "
+                       "only Out of Service, and the sensor transducer block did not get there in time "
                        "(status 0x80000030)"))
       << out;
   EXPECT_EQ(Occurrences(out.substr(at), "\n  "), failed) << out;
@@ -480,6 +480,8 @@ TEST_F(TransferTest, ADownloadRefusedPartWayLeavesEveryBlockInTheModeItWasFoundI
     std::vector<std::string> refused;   // --sim-refuse ITEM[=VALUE]
     std::vector<std::string> delays;    // --sim-mode-delay
     std::vector<std::string> notWritten;  // "NAME (LABEL): REASON", in the download's order
+    // Items a new process reads back after the download, with the value it shows ("500.00 degC").
+    std::vector<std::pair<std::string, std::string>> held = {};
   };
   const std::vector<Case> cases = {
       // Refused by the value check: the block is never taken out of service.
@@ -538,6 +540,16 @@ TEST_F(TransferTest, ADownloadRefusedPartWayLeavesEveryBlockInTheModeItWasFoundI
        {"rb_mode_blk_target"},
        {"rb=300"},
        {"rb_mode_blk_target (Mode blk target): " + refusedRange}},
+      // The upper end goes first and is taken; the lower end is refused and
+      // the device refuses the upper end's put-back: the device holds the
+      // project's upper end, which counts as written.
+      {"a range end whose put-back the device refuses, left at the project's value",
+       {{L"tb1_primary_value_range_1_eu_0_r_1", L"-100"}, {L"tb1_primary_value_range_1_eu_100_r_1", L"500"}},
+       {},
+       {"tb1_primary_value_range_1_eu_0_r_1=-100", "tb1_primary_value_range_1_eu_100_r_1=850"},
+       {"tb1=300"},
+       {"tb1_primary_value_range_1_eu_0_r_1 (Primary value range 1 eu 0 r 1): " + refusedRange},
+       {{"tb1_primary_value_range_1_eu_0_r_1", "-200.00 degC"}, {"tb1_primary_value_range_1_eu_100_r_1", "500.00 degC"}}},
   };
   // Every block's target and actual modes, and the permitted modes a download writes.
   std::vector<std::string> modeItems;
@@ -585,6 +597,11 @@ TEST_F(TransferTest, ADownloadRefusedPartWayLeavesEveryBlockInTheModeItWasFoundI
 
     // Read back by a new process: every block as it was found.
     EXPECT_EQ(modes(project, {}), found);
+    for (const auto& [item, value] : c.held) {
+      const CommandResult read = RunCommand({"read", project, item});
+      EXPECT_TRUE(Contains(read.out, "  " + item + " (") && Contains(read.out, ") = " + value + "  (status"))
+          << read.out;
+    }
   }
 }
 

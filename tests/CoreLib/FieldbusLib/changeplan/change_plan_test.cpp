@@ -81,8 +81,7 @@ class Rules final : public ChangeRules {
   }
   std::optional<ModeGate> WriteModeGate(const std::wstring& item) override {
     if (item == L"gated" || item == L"lo" || item == L"hi" || item == L"point")
-      return ModeGate{L"b", L"b_target", L"b_actual", static_cast<std::uint64_t>(kOut), static_cast<std::uint64_t>(kOut),
-                      L"r_target", L"r_actual"};
+      return ModeGate{L"b", L"b_target", L"b_actual", static_cast<std::uint64_t>(kOut), L"r_target", L"r_actual"};
     return std::nullopt;
   }
   std::vector<ValueNeed> ValueNeeds(const std::wstring& item) override {
@@ -387,9 +386,9 @@ TEST(ChangePlanTest, AWriteKeptBackWithItsChangeNamesTheWriteNotTaken) {
   };
   const KeptCase cases[] = {
       {"the block held, the lock closing after", {{L"gated", 5}, {L"lock", kLocked}}, {}, true, L"gated",
-       L"did not go Out of Service in time"},
+       L"did not get there in time"},
       {"the block refused Out of Service, the lock closing after", {{L"gated", 5}, {L"lock", kLocked}},
-       {L"b_target=128"}, false, L"gated", L"refused to take the block Out of Service"},
+       {L"b_target=128"}, false, L"gated", L"refused to take the block of b_target Out of Service"},
   };
   for (const KeptCase& c : cases) {
     SCOPED_TRACE(c.name);
