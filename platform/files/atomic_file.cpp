@@ -410,6 +410,22 @@ bool OpenRegularFile(const fs::path& path, OpenedFile* file, std::string* error)
   return true;
 }
 
+// Reads from `fd` into `text` from `used` on, until the text is full or the
+// file ends; false with `error` where a read fails.
+bool ReadUntilFullOrEnd(int fd, const fs::path& path, std::string& text, std::size_t& used, std::string* error) {
+  while (used < text.size()) {
+    const ssize_t got = ::read(fd, text.data() + used, text.size() - used);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      SetError(error, "cannot read " + path.string() + ": " + std::strerror(errno));
+      return false;
+    }
+    if (got == 0) break;
+    used += static_cast<std::size_t>(got);
+  }
+  return true;
+}
+
 }  // namespace
 
 std::optional<std::string> ReadFileStart(const fs::path& path, std::size_t bytes, std::string* error) {
@@ -417,16 +433,7 @@ std::optional<std::string> ReadFileStart(const fs::path& path, std::size_t bytes
   if (!OpenRegularFile(path, &file, error)) return std::nullopt;
   std::string text(bytes, '\0');
   std::size_t used = 0;
-  while (used < bytes) {
-    const ssize_t got = ::read(file.fd, text.data() + used, bytes - used);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      SetError(error, "cannot read " + path.string() + ": " + std::strerror(errno));
-      return std::nullopt;
-    }
-    if (got == 0) break;
-    used += static_cast<std::size_t>(got);
-  }
+  if (!ReadUntilFullOrEnd(file.fd, path, text, used, error)) return std::nullopt;
   text.resize(used);
   return text;
 }
@@ -456,14 +463,8 @@ std::optional<std::string> ReadRegularFile(const fs::path& path, std::uintmax_t 
       }
       text.resize(static_cast<std::size_t>(std::min<std::uintmax_t>(text.size() * 2, cap)));
     }
-    const ssize_t got = ::read(fd, text.data() + used, text.size() - used);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      SetError(error, "cannot read " + path.string() + ": " + std::strerror(errno));
-      return std::nullopt;
-    }
-    if (got == 0) break;
-    used += static_cast<std::size_t>(got);
+    if (!ReadUntilFullOrEnd(fd, path, text, used, error)) return std::nullopt;
+    if (used < text.size()) break;  // the file ended
   }
   text.resize(used);
   return text;
