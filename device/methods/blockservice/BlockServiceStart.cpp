@@ -20,6 +20,10 @@ void BlockServiceFoundModes::UndoHeldChanges() {
 
 void StartBlockServiceWizard(DtmLib::DtmMethodWizard& wizard, const char* wizardClass,
                              const std::wstring& firstPage) {
+  // Every block the method goes through, in its order: the last page says where each is left.
+  for (const wchar_t* target : {L"rb_mode_blk_target", L"tb1_mode_blk_target", L"tb2_mode_blk_target",
+                                L"tb3_mode_blk_target"})
+    wizard.WatchBlockMode(target);
   wizard.ReadFeatureItems(kWriteLockFeature);
   if (wizard.IsFeatureEnabled(kWriteLockFeature) == 1) {
     EndOnStartCheckPage(wizard, kWriteLockMessagePage);

@@ -96,8 +96,12 @@ void RunBlockServiceChange(CVarnPDtmMethodPage& page, const BlockServiceRow& row
   if (DtmLib::DtmMethodPage* resultPage = page.GetPage(pageName)) resultPage->_Message = text;
   if (!reached) {
     // The block is not as the user chose: the method's last page says so.
-    if (DtmLib::DtmMethodWizard* wizard = page.Wizard()) wizard->NoteEndingText(text);
+    if (DtmLib::DtmMethodWizard* wizard = page.Wizard())
+      wizard->NoteEndingText(text, DtmLib::DtmMethodWizard::BlockModeLeftTopic(row.targetItem));
     page.MarkMethodIncomplete();
+    // A block that never reported the target the device took: the record names it.
+    if (!refused && modeRead)
+      if (DtmLib::DtmMethodWizard* wizard = page.Wizard()) wizard->NoteModeNotReached(row.targetItem);
   }
 
   if (row.nextTagItem != nullptr) {

@@ -203,7 +203,7 @@ BOOL ReturnToAutoMode::OnInitDialog() {
       DTM_LOG_ERROR("StatusCode : " << status);
       return;
     }
-    if (leftAuto) NoteEndingKey(L"Ending_Returned_To_Auto_label");
+    if (leftAuto) NoteEndingKey(L"Ending_Returned_To_Auto_label", ModeLeftTopic(_ProcessItem));
   });
   return TRUE;
 }

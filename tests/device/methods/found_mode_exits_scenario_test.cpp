@@ -505,5 +505,106 @@ TEST_F(FoundModeExitsTest, AModeChangeWhoseBlockNeverFollowsFailsTheCommand) {
   }
 }
 
+// Every way out of a method that could move a block - cancelled before any mode write, stopped at its start,
+// its block never going Out of Service, a return the device refuses, run to its end - ends on a page that says
+// where each such block is left, in the mode the device holds (read back in a new process): the mode it stays
+// in, or the mode it was returned to. A Cancel on the page that says the method stopped says which block stays
+// in which mode. The command's line names the block that never followed and the value not taken back.
+TEST_F(FoundModeExitsTest, EveryWayOutsLastPageSaysWhereEachBlockIsLeft) {
+  struct Case {
+    const char* name;
+    int id;
+    Steps device;                                // after a new transmitter
+    Steps steps;                                 // to the last page, noted as "end"
+    std::vector<std::wstring> said;              // each held by the last page
+    std::vector<std::pair<std::string, std::string>> modes;  // an item read back, and what its line holds
+    const char* notComplete;                     // held by the command's failure line ("": it does not fail)
+  };
+  const Steps cancelAtStart = {"--press", "Cancel", "--end", "end"};
+  const Steps tb1InManual = FoundIn("tb1", kFoundModes[1]);
+  const std::wstring tb1StaysAuto = L"The method did not change the mode of the sensor transducer block: it stays in Auto mode.";
+  const std::wstring tb1StaysManual =
+      L"The method did not change the mode of the sensor transducer block: it stays in Manual mode.";
+  const std::pair<std::string, std::string> tb1Auto{"tb1_mode_blk_actual", "= Auto "};
+  const Case cases[] = {
+      {"min/max tracking, cancelled at its start", 4025, {}, cancelAtStart,
+       {method_scenario::kCancelled, tb1StaysAuto}, {tb1Auto}, ""},
+      {"min/max tracking found in Manual, cancelled at its start", 4025, tb1InManual, cancelAtStart,
+       {method_scenario::kCancelled, tb1StaysManual}, {{"tb1_mode_blk_actual", "= Manual "}}, ""},
+      {"drift alert, cancelled at its start", 10400, {}, cancelAtStart, {method_scenario::kCancelled, tb1StaysAuto},
+       {tb1Auto}, ""},
+      {"sensor trim, cancelled at its start", 10100, {}, cancelAtStart, {method_scenario::kCancelled, tb1StaysAuto},
+       {tb1Auto}, ""},
+      {"sensor transducer block mode, cancelled at its start", 1100, {}, cancelAtStart,
+       {method_scenario::kCancelled, tb1StaysAuto}, {tb1Auto}, ""},
+      {"LCD block mode, cancelled at its start", 47, {}, cancelAtStart,
+       {method_scenario::kCancelled, L"The method did not change the mode of the LCD transducer block: it stays in Auto mode."},
+       {{"tb2_mode_blk_actual", "= Auto "}}, ""},
+      {"advanced diagnostics block mode, cancelled at its start", 48, {}, cancelAtStart,
+       {method_scenario::kCancelled,
+        L"The method did not change the mode of the advanced diagnostics block: it stays in Auto mode."},
+       {{"tb3_mode_blk_actual", "= Auto "}}, ""},
+      {"resource block mode, cancelled at its start", 49, {}, cancelAtStart,
+       {method_scenario::kCancelled, L"The method did not change the mode of the resource block: it stays in Auto mode."},
+       {{"rb_mode_blk_actual", "= Auto "}}, ""},
+      {"all out of service, cancelled at its start", 3100, {}, cancelAtStart,
+       {method_scenario::kCancelled, L"the resource block: it stays in Auto mode.", tb1StaysAuto,
+        L"the LCD transducer block: it stays in Auto mode.", L"the advanced diagnostics block: it stays in Auto mode."},
+       {{"rb_mode_blk_actual", "= Auto "}, tb1Auto}, ""},
+      {"return all to service, cancelled at its start", 3200, AllOutOfService(), cancelAtStart,
+       {method_scenario::kCancelled, L"the resource block: it stays in Out of Service mode.",
+        L"the sensor transducer block: it stays in Out of Service mode."},
+       {{"rb_mode_blk_actual", "= Out of Service "}, {"tb1_mode_blk_actual", "= Out of Service "}}, ""},
+      // Stopped at the start by the trend-scale rule, left with Finish, and cancelled on the page that says so.
+      {"min/max tracking, its trend scale's upper refused", 4025, {"--sim-refuse", "tb1_float_Sensor1_Upper"},
+       {"--end", "end"}, {method_scenario::kStopped, tb1StaysAuto}, {tb1Auto}, "refused"},
+      {"2-wire offset, its trend scale's upper refused", 4030, {"--sim-refuse", "tb1_float_Sensor1_Upper"},
+       {"--end", "end"}, {method_scenario::kStopped, L"stays in Auto mode"}, {tb1Auto}, "refused"},
+      {"sensor trim, its trend scale's upper refused, cancelled", 10100,
+       {"--sim-refuse", "tb1_float_Sensor1_Upper"}, {"--cancel-to-end", "end"},
+       {method_scenario::kStopped, L"stays in Auto mode"}, {tb1Auto}, "refused"},
+      // The block never goes Out of Service: the way out leaves it as found, and the page says so.
+      {"min/max tracking, its block never going Out of Service", 4025, {"--sim-mode-hold", "tb1"},
+       {"--press", "Next", "--wait", "500", "--press", "Next", "--wait", "1000", "--press", "Next", "--wait", "1000",
+        "--end", "end"},
+       {method_scenario::kStopped, tb1StaysAuto}, {tb1Auto, {"tb1_mode_blk_target", "= Auto "}}, "never reached"},
+      {"min/max tracking, its block never going Out of Service, its way out cancelled", 4025,
+       {"--sim-mode-hold", "tb1"},
+       {"--press", "Next", "--wait", "500", "--press", "Next", "--wait", "1000", "--press", "Cancel", "--end", "end"},
+       {method_scenario::kStopped, L"You then cancelled its way out, so nothing more was put back: " + tb1StaysAuto},
+       {tb1Auto}, "never reached"},
+      // A block mode change whose block never follows: the line names the block.
+      {"sensor transducer block mode, its block never following", 1100, {"--sim-mode-hold", "tb1"},
+       {"--press", "Next", "--wait", "60000", "--end", "end"}, {L"it was still in Auto mode"},
+       {{"tb1_mode_blk_target", "= Out of Service "}}, "a block never reached the mode written to"},
+      // The sensor trim cancelled before the calibrator was chosen: no calibrator mode is written, so its
+      // refusal neither fails the command nor goes unsaid.
+      {"sensor trim, the calibrator refused, cancelled at its start", 10100, {"--sim-refuse", "tb1_calibrator_mode"},
+       cancelAtStart, {method_scenario::kCancelled, tb1StaysAuto}, {tb1Auto, {"tb1_calibrator_mode", "= Off "}}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Outcome run = Run(Scenario{c.name, c.id, Steps{"--sim-reset"} + c.device, c.steps});
+    ASSERT_FALSE(run.looks.empty()) << run.Transcript();
+    EXPECT_TRUE(run.looks.back().finish) << run.Transcript();
+    for (const std::wstring& text : c.said) {
+      EXPECT_TRUE(Says(run, text)) << platform::Narrow(text) << "\n" << run.Transcript();
+    }
+    EXPECT_FALSE(Says(run, method_scenario::kComplete)) << run.Transcript();
+    if (*c.notComplete == '\0') {
+      EXPECT_EQ(run.notComplete, "") << run.Transcript();
+    } else {
+      EXPECT_NE(run.notComplete.find(c.notComplete), std::string::npos) << run.Transcript();
+    }
+    std::vector<std::string> items;
+    for (const auto& mode : c.modes) items.push_back(mode.first);
+    const std::vector<std::string> back = ReadLines(items);
+    ASSERT_EQ(back.size(), c.modes.size());
+    for (std::size_t i = 0; i < back.size(); ++i) {
+      EXPECT_NE(back[i].find(c.modes[i].second), std::string::npos) << back[i] << "\n" << run.Transcript();
+    }
+  }
+}
+
 }  // namespace
 }  // namespace found_mode_exits_scenario_test
