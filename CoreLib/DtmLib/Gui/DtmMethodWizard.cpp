@@ -241,7 +241,14 @@ void DtmMethodWizard::ShowLastingNotes(DtmMethodPage& page) {
   if (page._Message.find(notes) != std::wstring::npos) return;
   const std::wstring closing = page.GetLocalizedString(L"Method_Close_Sentence_label");
   std::wstring& text = page._Message;
-  if (!closing.empty() && text.size() >= closing.size() &&
+  // A page's own sentence on how to close the method stays its last.
+  const std::size_t ownClosing = text.rfind(L"Press Finish to close");
+  if (ownClosing != std::wstring::npos && ownClosing > 0 && text[ownClosing - 1] == L' ' &&
+      text.find(L'.', ownClosing) == text.size() - 1) {
+    std::wstring opening = text.substr(0, ownClosing);
+    while (!opening.empty() && opening.back() == L' ') opening.pop_back();
+    text = opening + L" " + notes + L" " + text.substr(ownClosing);
+  } else if (!closing.empty() && text.size() >= closing.size() &&
       text.compare(text.size() - closing.size(), closing.size(), closing) == 0) {
     std::wstring opening = text.substr(0, text.size() - closing.size());
     while (!opening.empty() && opening.back() == L' ') opening.pop_back();
@@ -588,9 +595,9 @@ std::wstring DtmMethodWizard::BlockModeNow(DtmMethodPage& page, const std::wstri
   }
   if (targetMode != actual)
     return format(L"Block_Mode_Target_Differs_label", {block, modeName(actualItem, actual), modeName(target, targetMode)});
-  // A block the method never gave another mode than the one it is in (a target it never followed is not
-  // counted, see ForgetWritten) stays in its mode.
-  if (!WroteOtherThan(target, actual))
+  // A block whose target no page of the method wrote (a target it never followed is not counted, see
+  // ForgetWritten) stays in its mode.
+  if (!Wrote(target))
     return format(L"Block_Stays_In_Found_Mode_label", {block, modeName(actualItem, actual)});
   return format(L"Block_Mode_Now_label", {block, modeName(actualItem, actual)});
 }

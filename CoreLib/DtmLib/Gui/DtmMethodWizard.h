@@ -205,7 +205,7 @@ class DtmMethodWizard : public CPropertySheet, public CDtmWindow {
   // method names yet (a note under BlockModeLeftTopic) is read from the
   // device as that page is composed, and a lasting note says the mode it is
   // in - that the method did not change it ("Block_Stays_In_Found_Mode_label")
-  // when no page gave it another mode, else the mode it is in, with its target
+  // when no page wrote its target, else the mode it is in, with its target
   // where the block does not follow it.
   void WatchBlockMode(const std::wstring& target);
   // The topic of the note that says where the block whose target-mode item

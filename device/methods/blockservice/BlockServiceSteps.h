@@ -65,6 +65,9 @@ struct BlockServiceRow {
 };
 
 inline constexpr wchar_t kBlockTagVariable[] = L"blocktag";
+// The target-mode items of the blocks the methods go through, in their order.
+inline constexpr const wchar_t* kBlockServiceTargets[] = {L"rb_mode_blk_target", L"tb1_mode_blk_target",
+                                                          L"tb2_mode_blk_target", L"tb3_mode_blk_target"};
 // Clock time between the page's activation and the write of the target.
 inline constexpr int kBlockServiceDelayMs = 2000;
 // Reads of the actual mode before the target counts as missed.

@@ -70,6 +70,12 @@ std::wstring ModeLeftText(DtmLib::DtmMethodWizard& wizard, const std::wstring& t
   return platform::text::CheckedFormat(format, {BlockNameOf(wizard, target), ModeNameOf(wizard, target, found)});
 }
 
+std::wstring ModeNowText(DtmLib::DtmMethodWizard& wizard, const std::wstring& target, LONG mode) {
+  const std::wstring format = found_modes::Text(wizard, L"Block_Mode_Now_label");
+  if (format.empty()) return L"Block_Mode_Now_label";
+  return platform::text::CheckedFormat(format, {BlockNameOf(wizard, target), ModeNameOf(wizard, target, mode)});
+}
+
 ModeReturn ReturnBlockToFoundMode(DtmLib::DtmMethodWizard& wizard, const char* where, const std::wstring& target,
                                   LONG found) {
   if (PutBackValueAsFound(wizard, where, target, com::Variant::Int(found))) return ModeReturn::kFoundMode;

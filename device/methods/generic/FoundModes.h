@@ -64,6 +64,9 @@ void NoteNotReturnedToAuto(DtmLib::DtmMethodWizard& wizard, const std::wstring& 
 // "Block_Found_Mode_Not_Returned_label", with the block's name and the found
 // mode's name.
 std::wstring ModeLeftText(DtmLib::DtmMethodWizard& wizard, const std::wstring& target, LONG found, ModeReturn left);
+// "Block_Mode_Now_label": the method leaves the block in `mode`, which it
+// gave the block and the block follows.
+std::wstring ModeNowText(DtmLib::DtmMethodWizard& wizard, const std::wstring& target, LONG mode);
 // The topic of the end page's note of the mode a block was left in (the
 // transducer block's is the one its mode choice notes under).
 std::wstring ModeLeftTopic(const std::wstring& target);

@@ -521,6 +521,12 @@ TEST_F(FoundModeExitsTest, EveryWayOutsLastPageSaysWhereEachBlockIsLeft) {
     const char* notComplete;                     // held by the command's failure line ("": it does not fail)
   };
   const Steps cancelAtStart = {"--press", "Cancel", "--end", "end"};
+  // The sensor configuration of sensor 1 on to the wait for its AI block to go Out of Service, and on.
+  const Steps kToTheAIBlock = {"--press", "2209", "--press", "Next", "--press", "Next", "--wait", "1000", "--set",
+                               "tb1_sensor_type_1=129", "--press", "Next", "--set", "tb1_sensor_connection_1=3",
+                               "--press", "Next", "--press", "3020", "--press", "Next", "--set", "actualvalue=2",
+                               "--press", "Next", "--press", "Next", "--press", "Next", "--wait", "6000", "--press",
+                               "Next", "--wait", "3000", "--look", "AI block"};
   const Steps tb1InManual = FoundIn("tb1", kFoundModes[1]);
   const std::wstring tb1StaysAuto = L"The method did not change the mode of the sensor transducer block: it stays in Auto mode.";
   const std::wstring tb1StaysManual =
@@ -581,6 +587,22 @@ TEST_F(FoundModeExitsTest, EveryWayOutsLastPageSaysWhereEachBlockIsLeft) {
       // refusal neither fails the command nor goes unsaid.
       {"sensor trim, the calibrator refused, cancelled at its start", 10100, {"--sim-refuse", "tb1_calibrator_mode"},
        cancelAtStart, {method_scenario::kCancelled, tb1StaysAuto}, {tb1Auto, {"tb1_calibrator_mode", "= Off "}}, ""},
+      // The sensor configuration cancelled while its AI block is Out of Service gives it back its mode and
+      // says so; a return the device refuses is told naming the mode once.
+      {"sensor configuration, cancelled with its AI block Out of Service", 5000, {}, kToTheAIBlock + cancelAtStart,
+       {method_scenario::kCancelled, L"The method returned AI block 1 to Auto mode, the mode it was found in."},
+       {{"ai1_mode_blk_target", "= Auto "}, tb1Auto}, ""},
+      {"sensor configuration, cancelled with its AI block Out of Service, its return refused", 5000,
+       {"--sim-refuse", "ai1_mode_blk_target=8"}, kToTheAIBlock + cancelAtStart,
+       {method_scenario::kCancelled, L"The device did not take AI block 1 back to Auto mode, the mode it was found in"},
+       {{"ai1_mode_blk_target", "= Out of Service "}}, "Mode blk target (ai1_mode_blk_target)"},
+      // Trim units found that the device does not take back: the line names them, not a change that failed.
+      {"sensor trim, its trim units found out of the list", 10100, {"--sim", "tb1_cal_unit_1=1010"},
+       {"--press", "Next", "--wait", "500", "--press", "Sensor 1", "--press", "Next", "--set", "tb1_cal_unit_1=1001",
+        "--press", "Next", "--press", "Next", "--press", "Exit", "--press", "Next", "--wait", "3000", "--press", "Exit",
+        "--press", "Next", "--end", "end"},
+       {method_scenario::kNotTakenBackEnd, method_scenario::kReturnedToAuto}, {tb1Auto, {"tb1_cal_unit_1", "= degC "}},
+       "the device did not take back the value found for Cal unit 1 (tb1_cal_unit_1)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
