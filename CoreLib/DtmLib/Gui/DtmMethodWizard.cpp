@@ -593,12 +593,11 @@ std::wstring DtmMethodWizard::BlockModeNow(DtmMethodPage& page, const std::wstri
     DTM_LOG_ERROR("DtmMethodWizard::BlockModeNow the mode of " << WStringToString(target) << " could not be read");
     return format(L"Block_Mode_Not_Read_label", {block});
   }
+  // A block whose target no page of the method wrote (a target it never followed is not counted, see
+  // ForgetWritten) stays in the mode it was found in: its target, as every way out names a found mode.
+  if (!Wrote(target)) return format(L"Block_Stays_In_Found_Mode_label", {block, modeName(target, targetMode)});
   if (targetMode != actual)
     return format(L"Block_Mode_Target_Differs_label", {block, modeName(actualItem, actual), modeName(target, targetMode)});
-  // A block whose target no page of the method wrote (a target it never followed is not counted, see
-  // ForgetWritten) stays in its mode.
-  if (!Wrote(target))
-    return format(L"Block_Stays_In_Found_Mode_label", {block, modeName(actualItem, actual)});
   return format(L"Block_Mode_Now_label", {block, modeName(actualItem, actual)});
 }
 

@@ -76,6 +76,12 @@ std::wstring ModeNowText(DtmLib::DtmMethodWizard& wizard, const std::wstring& ta
   return platform::text::CheckedFormat(format, {BlockNameOf(wizard, target), ModeNameOf(wizard, target, mode)});
 }
 
+void NoteLeftInAuto(DtmLib::DtmMethodPage& page, const std::wstring& target) {
+  DtmLib::DtmMethodWizard* wizard = page.Wizard();
+  if (wizard == nullptr || !wizard->WroteOtherThan(target, kModeAuto)) return;
+  wizard->NoteLastingText(ModeNowText(*wizard, target, kModeAuto), ModeLeftTopic(target));
+}
+
 ModeReturn ReturnBlockToFoundMode(DtmLib::DtmMethodWizard& wizard, const char* where, const std::wstring& target,
                                   LONG found) {
   if (PutBackValueAsFound(wizard, where, target, com::Variant::Int(found))) return ModeReturn::kFoundMode;

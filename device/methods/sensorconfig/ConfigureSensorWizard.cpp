@@ -622,6 +622,7 @@ void ReturningDeviceToAutoMode::OnTimer(UINT_PTR timerId) {
       ShowAbortMessage(kAbortOnBuiltinErrorKey);
       return;
     }
+    NoteLeftInAuto(*this, _ProcessItem);
     ClearAbortMethods();
     ActivatePage(_NextPage);
   });
@@ -672,6 +673,7 @@ void ReturnDeviceToAutoMode::OnTimer(UINT_PTR timerId) {
       ShowAbortMessage(kAbortOnBuiltinErrorKey);
       return;
     }
+    NoteLeftInAuto(*this, kTransducerTargetMode);
     ClearAbortMethods();
     ActivatePage(DtmLib::kMethodCompletePageName);
   });

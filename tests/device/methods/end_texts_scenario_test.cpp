@@ -481,7 +481,7 @@ TEST_F(EndTextsTest, ACancelOnAStopPageStillSaysTheMethodStoppedAndWhy) {
       {{"cancel on the stop page", kDriftAlert, held, toStop + CancelToEnd()},
        {"tb1_drift_alert", "tb1_drift_alert_thresh"},
        {},
-       {L"The method stopped before it was complete. " + reason, L"You then cancelled its way out, so nothing more was put back: "},
+       {L"The method stopped before it was complete. " + reason, L"You then cancelled its way out. Where each block is left: "},
        {L"The method was cancelled"},
        {{"stop", reason}}},
       // An alert mode the device refuses: the stop page names the mode by its entry and the item.
@@ -490,7 +490,7 @@ TEST_F(EndTextsTest, ACancelOnAStopPageStillSaysTheMethodStoppedAndWhy) {
        {"tb1_drift_alert", "tb1_drift_alert_thresh"},
        {},
        {L"The method stopped before it was complete. The method was stopped: " + refusedMode,
-        L"You then cancelled its way out, so nothing more was put back: "},
+        L"You then cancelled its way out. Where each block is left: "},
        {L"The method was cancelled"},
        {{"stop", refusedMode}}},
       // Out of Service refused at the sensor configuration's start: the stop page names the target by the name
@@ -501,7 +501,7 @@ TEST_F(EndTextsTest, ACancelOnAStopPageStillSaysTheMethodStoppedAndWhy) {
        {"tb1_mode_blk_target", "tb1_sensor_type_1"},
        {},
        {L"The method stopped before it was complete. The method was stopped: " + refusedOutOfService,
-        L"You then cancelled its way out, so nothing more was put back: "},
+        L"You then cancelled its way out. Where each block is left: "},
        {L"The method was cancelled"},
        {{"stop", refusedOutOfService}},
        {L"could not be read from or written to the device"}},

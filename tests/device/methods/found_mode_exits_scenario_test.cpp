@@ -577,7 +577,7 @@ TEST_F(FoundModeExitsTest, EveryWayOutsLastPageSaysWhereEachBlockIsLeft) {
       {"min/max tracking, its block never going Out of Service, its way out cancelled", 4025,
        {"--sim-mode-hold", "tb1"},
        {"--press", "Next", "--wait", "500", "--press", "Next", "--wait", "1000", "--press", "Cancel", "--end", "end"},
-       {method_scenario::kStopped, L"You then cancelled its way out, so nothing more was put back: " + tb1StaysAuto},
+       {method_scenario::kStopped, L"You then cancelled its way out. Where each block is left: " + tb1StaysAuto},
        {tb1Auto}, "never reached"},
       // A block mode change whose block never follows: the line names the block.
       {"sensor transducer block mode, its block never following", 1100, {"--sim-mode-hold", "tb1"},
