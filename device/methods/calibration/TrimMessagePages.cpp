@@ -290,8 +290,7 @@ void AbortSensorTrim::OnTimer(UINT_PTR timerId) {
                                                 com::Variant::Int(kCalibratorOff))) {
       DTM_LOG_ERROR("AbortSensorTrim::OnTimer the calibrator is not off");
       wizard->NoteEndingText(GetLocalizedString(L"Trim_calibrator_not_off_label"), L"calibrator");
-      // The record names the item the device did not take back.
-      wizard->NoteNotTakenBack(_ProcessItem);
+      MarkMethodIncomplete();
     }
     EnablePageButton(kOkButtonId, TRUE);
     OnBtnOk();

@@ -521,6 +521,9 @@ TEST_F(FoundModeExitsTest, EveryWayOutsLastPageSaysWhereEachBlockIsLeft) {
     const char* notComplete;                     // held by the command's failure line ("": it does not fail)
   };
   const Steps cancelAtStart = {"--press", "Cancel", "--end", "end"};
+  // The sensor trim of sensor 1 on to its calibrator choice (the block Out of Service, the units kept).
+  const Steps kToTheCalibrator = {"--press", "Next", "--wait", "500", "--press", "Sensor 1", "--press", "Next",
+                                  "--press", "Next"};
   // The sensor configuration of sensor 1 on to the wait for its AI block to go Out of Service, and on.
   const Steps kToTheAIBlock = {"--press", "2209", "--press", "Next", "--press", "Next", "--wait", "1000", "--set",
                                "tb1_sensor_type_1=129", "--press", "Next", "--set", "tb1_sensor_connection_1=3",
@@ -583,10 +586,19 @@ TEST_F(FoundModeExitsTest, EveryWayOutsLastPageSaysWhereEachBlockIsLeft) {
       {"sensor transducer block mode, its block never following", 1100, {"--sim-mode-hold", "tb1"},
        {"--press", "Next", "--wait", "60000", "--end", "end"}, {L"it was still in Auto mode"},
        {{"tb1_mode_blk_target", "= Out of Service "}}, "a block never reached the mode written to"},
-      // The sensor trim cancelled before the calibrator was chosen: no calibrator mode is written, so its
-      // refusal neither fails the command nor goes unsaid.
-      {"sensor trim, the calibrator refused, cancelled at its start", 10100, {"--sim-refuse", "tb1_calibrator_mode"},
-       cancelAtStart, {method_scenario::kCancelled, tb1StaysAuto}, {tb1Auto, {"tb1_calibrator_mode", "= Off "}}, ""},
+      // The sensor trim cancelled on its calibrator choice, before the user chose a mode: the device holds the
+      // calibrator off as found, so its way out writes none, and a refusal can neither fail the command nor go
+      // unsaid.
+      {"sensor trim, the calibrator refused, cancelled before it was chosen", 10100,
+       {"--sim-refuse", "tb1_calibrator_mode"}, kToTheCalibrator + cancelAtStart,
+       {method_scenario::kCancelled, method_scenario::kReturnedToAuto},
+       {tb1Auto, {"tb1_calibrator_mode", "= Off "}}, ""},
+      // Found on: the way out switches it off, and a refusal is said on the last page as on the command's line.
+      {"sensor trim, the calibrator found on and refused off, cancelled before it was chosen", 10100,
+       {"--sim", "tb1_calibrator_mode=2", "--sim-refuse", "tb1_calibrator_mode"}, kToTheCalibrator + cancelAtStart,
+       {method_scenario::kCancelled, L"The device did not switch the active calibrator off",
+        method_scenario::kReturnedToAuto},
+       {tb1Auto, {"tb1_calibrator_mode", "= On "}}, "Calibrator mode (tb1_calibrator_mode)"},
       // The sensor configuration cancelled while its AI block is Out of Service gives it back its mode and
       // says so; a return the device refuses is told naming the mode once.
       {"sensor configuration, cancelled with its AI block Out of Service", 5000, {}, kToTheAIBlock + cancelAtStart,
