@@ -259,10 +259,36 @@ bool Says(const Outcome& run, const std::wstring& text) {
   return !run.looks.empty() && run.looks.back().message.find(text) != std::wstring::npos;
 }
 
-// The last page says that a block returned to a mode.
-bool SaysABlockReturned(const Outcome& run) {
-  return Says(run, L"returned to Auto mode") || Says(run, L"returned to Out of Service mode") ||
-         Says(run, L"returned to Manual mode") || Says(run, L"mode, the mode it was found in");
+// The names the last pages give the blocks, by the prefix of their items.
+const std::map<std::string, std::wstring> kBlockNames = {
+    {"rb", L"the resource block"},          {"tb1", L"the sensor transducer block"},
+    {"tb2", L"the LCD transducer block"},   {"tb3", L"the advanced diagnostics block"},
+    {"ai1", L"AI block 1"},                 {"ai2", L"AI block 2"},
+    {"ai3", L"AI block 3"},                 {"ai4", L"AI block 4"}};
+
+// The last page says that `block` (or a block it does not name) returned to a mode: the sentences that name
+// another block, which a method that goes through several tells each, do not count.
+bool SaysABlockReturned(const Outcome& run, const std::string& block) {
+  if (run.looks.empty()) return false;
+  std::wstring text;
+  std::wstring sentence;
+  const auto take = [&](const std::wstring& said) {
+    for (const auto& [prefix, name] : kBlockNames)
+      if (prefix != block && said.find(name) != std::wstring::npos) return;
+    text += said;
+  };
+  for (wchar_t c : run.looks.back().message) {
+    sentence += c;
+    if (c == L'.') {
+      take(sentence);
+      sentence.clear();
+    }
+  }
+  take(sentence);
+  for (const wchar_t* returned : {L"returned to Auto mode", L"returned to Out of Service mode",
+                                  L"returned to Manual mode", L"mode, the mode it was found in"})
+    if (text.find(returned) != std::wstring::npos) return true;
+  return false;
 }
 
 // The writes of a block's target mode (the item alone, or the whole mode record).
@@ -377,7 +403,7 @@ TEST_P(FoundModeStopTest, AStartThatStopsLeavesEveryItemAsFound) {
       EXPECT_FALSE(Says(run, L"The method is complete")) << run.Transcript();
       // A block that never left its mode is not said to have returned to it.
       if (!BlockLeft(run, method.block, found.code)) {
-        EXPECT_FALSE(SaysABlockReturned(run)) << run.Transcript();
+        EXPECT_FALSE(SaysABlockReturned(run, method.block)) << run.Transcript();
       }
     }
   }
@@ -446,7 +472,7 @@ TEST_P(FoundModeCancelTest, ACancelAtAnyPageLeavesTheBlockInTheModeItWasFoundIn)
       // changes' own: an AI block's return is told on its own pages.)
       if (method.block.rfind("ai", 0) == 0) continue;
       if (writes.empty() || !BlockLeft(run, method.block, found.code)) {
-        EXPECT_FALSE(SaysABlockReturned(run)) << run.Transcript();
+        EXPECT_FALSE(SaysABlockReturned(run, method.block)) << run.Transcript();
       } else if (!ranOn && asFound) {
         // Moved and put back: the last page says where the block is again.
         EXPECT_TRUE(Says(run, found.modeName) || Says(run, L"the mode it was found in")) << run.Transcript();
