@@ -239,16 +239,14 @@ void DtmMethodWizard::ShowLastingNotes(DtmMethodPage& page) {
   }
   // Shown again, the page names them once.
   if (page._Message.find(notes) != std::wstring::npos) return;
-  const std::wstring closing = page.GetLocalizedString(L"Method_Close_Sentence_label");
-  std::wstring& text = page._Message;
   // A page's own sentence on how to close the method stays its last.
-  const std::size_t ownClosing = text.rfind(L"Press Finish to close");
-  if (ownClosing != std::wstring::npos && ownClosing > 0 && text[ownClosing - 1] == L' ' &&
-      text.find(L'.', ownClosing) == text.size() - 1) {
-    std::wstring opening = text.substr(0, ownClosing);
-    while (!opening.empty() && opening.back() == L' ') opening.pop_back();
-    text = opening + L" " + notes + L" " + text.substr(ownClosing);
-  } else if (!closing.empty() && text.size() >= closing.size() &&
+  std::wstring& text = page._Message;
+  std::wstring closing = page.GetLocalizedString(L"Method_Close_Sentence_label");
+  const std::wstring closeIt = page.GetLocalizedString(L"Method_Close_It_Sentence_label");
+  if (!closeIt.empty() && text.size() >= closeIt.size() &&
+      text.compare(text.size() - closeIt.size(), closeIt.size(), closeIt) == 0)
+    closing = closeIt;
+  if (!closing.empty() && text.size() >= closing.size() &&
       text.compare(text.size() - closing.size(), closing.size(), closing) == 0) {
     std::wstring opening = text.substr(0, text.size() - closing.size());
     while (!opening.empty() && opening.back() == L' ') opening.pop_back();
@@ -318,6 +316,11 @@ void DtmMethodWizard::MarkMethodIncomplete() {
 void DtmMethodWizard::EndMethodAsChosen(const std::wstring& text) {
   _MethodEndedAsChosen = text;
   ReportOutcome();
+}
+
+void DtmMethodWizard::EndMethodAtStartCheck(const std::wstring& text) {
+  _EndedAtStartCheck = true;
+  EndMethodAsChosen(text);
 }
 
 void DtmMethodWizard::MarkMethodCancelled() {
@@ -535,6 +538,7 @@ std::vector<std::wstring> DtmMethodWizard::BlockTopics() const {
 }
 
 void DtmMethodWizard::NoteUntoldBlockModes(DtmMethodPage& page) {
+  if (_EndedAtStartCheck) return;
   for (const std::wstring& target : MovableBlocks()) {
     const std::wstring topic = BlockModeLeftTopic(target);
     if (HasEndingNote(_EndingNotes, topic)) continue;
@@ -593,11 +597,16 @@ std::wstring DtmMethodWizard::BlockModeNow(DtmMethodPage& page, const std::wstri
     DTM_LOG_ERROR("DtmMethodWizard::BlockModeNow the mode of " << WStringToString(target) << " could not be read");
     return format(L"Block_Mode_Not_Read_label", {block});
   }
-  // A block whose target no page of the method wrote (a target it never followed is not counted, see
-  // ForgetWritten) stays in the mode it was found in: its target, as every way out names a found mode.
-  if (!Wrote(target)) return format(L"Block_Stays_In_Found_Mode_label", {block, modeName(target, targetMode)});
+  // A block the method never gave a target stays in the mode it was found in: its target, as every way out
+  // names a found mode.
+  const bool neverFollowed =
+      std::find(_Outcome.notReached.begin(), _Outcome.notReached.end(), target) != _Outcome.notReached.end();
+  if (!Wrote(target) && !neverFollowed)
+    return format(L"Block_Stays_In_Found_Mode_label", {block, modeName(target, targetMode)});
   if (targetMode != actual)
     return format(L"Block_Mode_Target_Differs_label", {block, modeName(actualItem, actual), modeName(target, targetMode)});
+  // A target the block never followed and that went back is no mode the method gave it (see ForgetWritten).
+  if (!Wrote(target)) return format(L"Block_Stays_In_Found_Mode_label", {block, modeName(actualItem, actual)});
   return format(L"Block_Mode_Now_label", {block, modeName(actualItem, actual)});
 }
 

@@ -172,6 +172,11 @@ class DtmMethodWizard : public CPropertySheet, public CDtmWindow {
   // opens the page it ends on, with every note ("Method_Ended_Notes_label"),
   // unless it was cancelled or stopped on the way out.
   void EndMethodAsChosen(const std::wstring& text);
+  // As EndMethodAsChosen, for a check at the method's start that finds the
+  // device not ready for it (or an Exit before anything was changed): no
+  // block was moved, and the pages it ends on read nothing more from the
+  // device - they say the check's sentence without where the blocks are.
+  void EndMethodAtStartCheck(const std::wstring& text);
   // The text of a page of the method's own on which a method that ends
   // early (see EndsEarly) ends: as the cancel page would say it, with `lead`
   // (the page's own text, which must not say how to close the method) before
@@ -350,6 +355,7 @@ class DtmMethodWizard : public CPropertySheet, public CDtmWindow {
   std::map<std::wstring, std::vector<com::Variant>> _WrittenValues;
   const DtmMethodPage* _ShownPage = nullptr;  // see NotePageShown
   std::vector<std::wstring> _WatchedBlocks;   // see WatchBlockMode
+  bool _EndedAtStartCheck = false;            // see EndMethodAtStartCheck
 };
 
 }  // namespace DtmLib

@@ -19,7 +19,10 @@
 // ("Block_Mode_Refused_label"). A block that never reports the target is
 // named with the mode it reports ("Block_Mode_Not_Reached_label"). Either
 // way the text is also noted for the method's last page, and the method does
-// not end as complete (DtmMethodWizard::MarkMethodIncomplete).
+// not end as complete (DtmMethodWizard::MarkMethodIncomplete); a block that
+// never reported the target is named in the method's record as well. A block
+// that reached its target is noted for the last page in that mode
+// ("Block_Mode_Now_label"); one a Cancel puts back, in its found mode.
 //
 // Language texts are formats from a data file: they go through the checked
 // formatter with exactly the tag as argument, so a text with another

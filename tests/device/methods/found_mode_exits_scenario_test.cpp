@@ -608,10 +608,25 @@ TEST_F(FoundModeExitsTest, EveryWayOutsLastPageSaysWhereEachBlockIsLeft) {
        {"--press", "Next", "--wait", "500", "--press", "Next", "--wait", "1000", "--press", "Cancel", "--end", "end"},
        {method_scenario::kStopped, L"You then cancelled its way out. Where each block is left: " + tb1StaysAuto},
        {tb1Auto}, "never reached"},
+      // Run to its end, the return to Auto refused: the block is left Out of Service, and the page says so.
+      {"min/max tracking, its return to Auto refused", 4025, {"--sim-refuse", "tb1_mode_blk_target=8"},
+       {"--press", "Next", "--press", "Next", "--wait", "1000", "--set", "tb1_minmax_track_enable=0", "--press",
+        "Next", "--wait", "1500", "--end", "end"},
+       {L"the sensor transducer block could not be returned to Auto mode"},
+       {{"tb1_mode_blk_target", "= Out of Service "}}, "(tb1_mode_blk_target)"},
       // A block mode change whose block never follows: the line names the block.
       {"sensor transducer block mode, its block never following", 1100, {"--sim-mode-hold", "tb1"},
        {"--press", "Next", "--wait", "60000", "--end", "end"}, {L"it was still in Auto mode"},
        {{"tb1_mode_blk_target", "= Out of Service "}}, "a block never reached the mode written to"},
+      {"LCD block mode, its block never following", 47, {"--sim-mode-hold", "tb2"},
+       {"--press", "Next", "--wait", "60000", "--end", "end"}, {L"it was still in Auto mode"},
+       {{"tb2_mode_blk_target", "= Out of Service "}}, "a block never reached the mode written to"},
+      {"all out of service, the LCD block never following", 3100, {"--sim-mode-hold", "tb2"},
+       {"--press", "Next", "--wait", "2500", "--press", "Next", "--wait", "2500", "--press", "Next", "--wait", "2500",
+        "--press", "Next", "--wait", "2500", "--press", "Next", "--end", "end"},
+       {method_scenario::kIncomplete, L"The block still reports Auto mode.",
+        L"The method leaves the resource block in Out of Service mode."},
+       {{"tb2_mode_blk_target", "= Out of Service "}}, "a block never reached the mode written to"},
       // The sensor trim cancelled on its calibrator choice, before the user chose a mode: the device holds the
       // calibrator off as found, so its way out writes none, and a refusal can neither fail the command nor go
       // unsaid.
@@ -655,6 +670,10 @@ TEST_F(FoundModeExitsTest, EveryWayOutsLastPageSaysWhereEachBlockIsLeft) {
       EXPECT_EQ(run.notComplete, "") << run.Transcript();
     } else {
       EXPECT_NE(run.notComplete.find(c.notComplete), std::string::npos) << run.Transcript();
+      // A block that never followed is named by its target item.
+      if (std::string(c.notComplete) == "a block never reached the mode written to") {
+        EXPECT_NE(run.notComplete.find("(" + c.modes.front().first + ")"), std::string::npos) << run.Transcript();
+      }
     }
     std::vector<std::string> items;
     for (const auto& mode : c.modes) items.push_back(mode.first);
