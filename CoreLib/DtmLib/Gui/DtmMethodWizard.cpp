@@ -4,6 +4,9 @@
 
 #include "CoreLib/DtmLib/Binder.h"
 #include "CoreLib/DtmLib/BlockEntryLog.h"
+#include "CoreLib/DtmLib/ChangeOutcome.h"
+#include "CoreLib/DtmLib/Configuration/DataItemDefinition.h"
+#include "CoreLib/DtmLib/Configuration/EnumerationDefinition.h"
 #include "CoreLib/DtmLib/Configuration/CallbackDefinitions.h"
 #include "CoreLib/DtmLib/Configuration/DtmConfigurationHelper.h"
 #include "CoreLib/DtmLib/Configuration/ScreenDefinition.h"
@@ -225,6 +228,7 @@ bool DtmMethodWizard::HasLastingNotes() const {
 void DtmMethodWizard::ShowLastingNotes(DtmMethodPage& page) {
   // The cancel page names every note already (ComposeEndMessage).
   if (page._ScreenName == kMethodCancelPageName) return;
+  NoteUntoldBlockModes(page);
   std::wstring notes;
   for (const EndingNote& note : _EndingNotes)
     if (note.lasting) notes += (notes.empty() ? L"" : L" ") + note.text;
@@ -235,8 +239,13 @@ void DtmMethodWizard::ShowLastingNotes(DtmMethodPage& page) {
   }
   // Shown again, the page names them once.
   if (page._Message.find(notes) != std::wstring::npos) return;
-  const std::wstring closing = page.GetLocalizedString(L"Method_Close_Sentence_label");
+  // A page's own sentence on how to close the method stays its last.
   std::wstring& text = page._Message;
+  std::wstring closing = page.GetLocalizedString(L"Method_Close_Sentence_label");
+  const std::wstring closeIt = page.GetLocalizedString(L"Method_Close_It_Sentence_label");
+  if (!closeIt.empty() && text.size() >= closeIt.size() &&
+      text.compare(text.size() - closeIt.size(), closeIt.size(), closeIt) == 0)
+    closing = closeIt;
   if (!closing.empty() && text.size() >= closing.size() &&
       text.compare(text.size() - closing.size(), closing.size(), closing) == 0) {
     std::wstring opening = text.substr(0, text.size() - closing.size());
@@ -260,21 +269,34 @@ bool HasEndingNote(const std::vector<DtmMethodWizard::EndingNote>& notes, const 
 
 // The notes as one text, `lead` first. After a Cancel pressed on a page that said the method stopped, the reason
 // that page gave comes before any other note and the Cancel last (a stop left with Next ends on the page that
-// said why); a note that `lead` already says (a page shown as the last one has its lasting notes in its own
-// text) is not said again.
-std::wstring JoinedEndingNotes(const std::vector<DtmMethodWizard::EndingNote>& notes, const std::wstring& lead) {
+// said why): its sentence (a format) takes the notes of where each block is left (`blockTopics`), which it says
+// instead of the way out that was cancelled; a note that `lead` already says (a page shown as the last one has
+// its lasting notes in its own text) is not said again.
+std::wstring JoinedEndingNotes(const std::vector<DtmMethodWizard::EndingNote>& notes, const std::wstring& lead,
+                               const std::vector<std::wstring>& blockTopics = {}) {
   std::wstring text = lead;
-  const auto add = [&text, &lead](const DtmMethodWizard::EndingNote& note) {
-    if (lead.find(note.text) == std::wstring::npos) text += (text.empty() ? L"" : L" ") + note.text;
+  const auto add = [&text, &lead](const std::wstring& note) {
+    if (lead.find(note) == std::wstring::npos) text += (text.empty() ? L"" : L" ") + note;
   };
-  if (HasEndingNote(notes, kCancelledAfterStopTopic)) {
+  const bool cancelledAfterStop = HasEndingNote(notes, kCancelledAfterStopTopic);
+  const auto isBlockNote = [&blockTopics, cancelledAfterStop](const DtmMethodWizard::EndingNote& note) {
+    return cancelledAfterStop &&
+           std::find(blockTopics.begin(), blockTopics.end(), note.topic) != blockTopics.end();
+  };
+  if (cancelledAfterStop) {
     for (const DtmMethodWizard::EndingNote& note : notes)
-      if (note.topic == kStopReasonTopic) add(note);
+      if (note.topic == kStopReasonTopic) add(note.text);
   }
   for (const DtmMethodWizard::EndingNote& note : notes)
-    if (note.topic != kStopReasonTopic && note.topic != kCancelledAfterStopTopic) add(note);
+    if (note.topic != kStopReasonTopic && note.topic != kCancelledAfterStopTopic && !isBlockNote(note))
+      add(note.text);
+  std::wstring blocks;
   for (const DtmMethodWizard::EndingNote& note : notes)
-    if (note.topic == kCancelledAfterStopTopic) add(note);
+    if (isBlockNote(note) && lead.find(note.text) == std::wstring::npos)
+      blocks += (blocks.empty() ? L"" : L" ") + note.text;
+  for (const DtmMethodWizard::EndingNote& note : notes)
+    if (note.topic == kCancelledAfterStopTopic)
+      add(note.text.find(L"%s") == std::wstring::npos ? note.text : platform::text::CheckedFormat(note.text, {blocks}));
   return text;
 }
 }  // namespace
@@ -296,12 +318,20 @@ void DtmMethodWizard::EndMethodAsChosen(const std::wstring& text) {
   ReportOutcome();
 }
 
+void DtmMethodWizard::EndMethodAtStartCheck(const std::wstring& text) {
+  _EndedAtStartCheck = true;
+  EndMethodAsChosen(text);
+}
+
 void DtmMethodWizard::MarkMethodCancelled() {
   // A Cancel on a page that says the method stopped does not hide the stop: the end page says the stop and its
   // reason first, then that the way out was cancelled.
   if (_Course.stopped && !_Course.cancelled) {
+    // The sentence says where each block is left instead of the way out that was cancelled (JoinedEndingNotes).
     if (DtmMethodPage* page = GetPage(kMethodCancelPageName))
-      NoteEndingText(page->GetLocalizedString(L"Method_Cancelled_After_Stop_label"), kCancelledAfterStopTopic);
+      NoteEndingText(page->GetLocalizedString(MovableBlocks().empty() ? L"Method_Cancelled_After_Stop_label"
+                                                                      : L"Method_Cancelled_After_Stop_Blocks_label"),
+                     kCancelledAfterStopTopic);
   }
   _Course.cancelled = true;
   _Course.leaving = true;
@@ -437,7 +467,8 @@ void DtmMethodWizard::ComposeEndMessage(DtmMethodPage& page) {
   // end (an Exit) otherwise opens with the sentence of that choice.
   const bool incomplete = !cancelled && !stopped && EndsIncomplete();
   const bool chosen = !cancelled && !stopped && !incomplete && !_MethodEndedAsChosen.empty();
-  const std::wstring notes = JoinedEndingNotes(_EndingNotes, std::wstring());
+  NoteUntoldBlockModes(page);
+  const std::wstring notes = JoinedEndingNotes(_EndingNotes, std::wstring(), BlockTopics());
   if (notes.empty()) {
     // After a Cancel the page's own text says it all.
     if (stopped) page.SetMessage(L"Method_Stopped_label");
@@ -464,14 +495,119 @@ const wchar_t* DtmMethodWizard::IncompleteNotesKey() const {
                                                                : L"Method_Not_Taken_Back_Notes_label";
 }
 
-std::wstring DtmMethodWizard::EarlyEndText(DtmMethodPage& page, const std::wstring& lead) const {
+std::wstring DtmMethodWizard::EarlyEndText(DtmMethodPage& page, const std::wstring& lead) {
   if (!EndsEarly()) return {};
-  const std::wstring notes = JoinedEndingNotes(_EndingNotes, lead);
+  NoteUntoldBlockModes(page);
+  const std::wstring notes = JoinedEndingNotes(_EndingNotes, lead, BlockTopics());
   const bool cancelled = _Course.cancelled && !HasEndingNote(_EndingNotes, kCancelledAfterStopTopic);
   const wchar_t* key = L"Method_Cancelled_Notes_label";
   if (!cancelled && _Course.stopped) key = L"Method_Stopped_Notes_label";
   if (!cancelled && !_Course.stopped) key = IncompleteNotesKey();
   return platform::text::CheckedFormat(page.GetLocalizedString(key), {notes});
+}
+
+void DtmMethodWizard::WatchBlockMode(const std::wstring& target) {
+  if (!target.empty() && std::find(_WatchedBlocks.begin(), _WatchedBlocks.end(), target) == _WatchedBlocks.end())
+    _WatchedBlocks.push_back(target);
+}
+
+namespace {
+constexpr wchar_t kTargetModeSuffix[] = L"_mode_blk_target";
+
+bool IsBlockTargetItem(const std::wstring& item) {
+  const std::wstring suffix = kTargetModeSuffix;
+  return item.size() > suffix.size() && item.compare(item.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+}  // namespace
+
+std::vector<std::wstring> DtmMethodWizard::MovableBlocks() const {
+  std::vector<std::wstring> blocks = _WatchedBlocks;
+  for (int i = 0; i < GetPageCount(); ++i) {
+    const DtmMethodPage* page = MethodPage(i);
+    if (page != nullptr && IsBlockTargetItem(page->_ProcessItem) &&
+        std::find(blocks.begin(), blocks.end(), page->_ProcessItem) == blocks.end())
+      blocks.push_back(page->_ProcessItem);
+  }
+  return blocks;
+}
+
+std::vector<std::wstring> DtmMethodWizard::BlockTopics() const {
+  std::vector<std::wstring> topics;
+  for (const std::wstring& target : MovableBlocks()) topics.push_back(BlockModeLeftTopic(target));
+  return topics;
+}
+
+void DtmMethodWizard::NoteUntoldBlockModes(DtmMethodPage& page) {
+  if (_EndedAtStartCheck) return;
+  for (const std::wstring& target : MovableBlocks()) {
+    const std::wstring topic = BlockModeLeftTopic(target);
+    if (HasEndingNote(_EndingNotes, topic)) continue;
+    AddEndingNote(BlockModeNow(page, target), topic, true);
+  }
+}
+
+std::wstring DtmMethodWizard::BlockModeNow(DtmMethodPage& page, const std::wstring& target) {
+  const std::wstring actualItem =
+      target.substr(0, target.size() - (sizeof(kTargetModeSuffix) / sizeof(wchar_t) - 1)) + L"_mode_blk_actual";
+  const auto text = [&page](const std::wstring& key) { return page.GetLocalizedString(key); };
+  std::wstring block = BlockNameOfTarget(text, target);
+  if (block.empty()) block = target;
+  // A mode as the user knows it: its name in the item's enumeration, else its number.
+  const auto modeName = [this, &page](const std::wstring& item, LONG mode) {
+    DataItemDefinition* definition =
+        _ConfigurationHelper != nullptr ? _ConfigurationHelper->GetDataItemDefinition(item) : nullptr;
+    EnumerationDefinition* modes =
+        definition != nullptr ? _ConfigurationHelper->GetEnumerationDefinition(definition->GetEnumerationName())
+                              : nullptr;
+    const std::wstring key = modes != nullptr ? modes->GetEnumLabel(std::to_wstring(mode)) : std::wstring();
+    const std::wstring name = key.empty() ? std::wstring() : page.GetLocalizedString(key);
+    return name.empty() || name == key ? std::to_wstring(mode) : name;
+  };
+  // Read together: the mode the block is in and the target it was given.
+  LONG actual = -1;
+  LONG targetMode = -1;
+  if (_DtmGui != nullptr) {
+    ItemCollection items;
+    items.Add(Item(actualItem));
+    items.Add(Item(target));
+    ItemValueResultCollection results;
+    long call = Status::kGeneralFailure;
+    try {
+      call = _DtmGui->ReadItems(items, results);
+    } catch (const com::ComError&) {
+      call = Status::kGeneralFailure;
+    }
+    const auto valueOf = [&results, call](const std::wstring& item) -> LONG {
+      const ItemValueResult* found = results.Find(item);
+      if (IsFailedStatus(static_cast<StatusCode>(call)) || found == nullptr || IsFailedStatus(found->GetStatus()))
+        return -1;
+      try {
+        return found->GetIntValue();
+      } catch (const std::runtime_error&) {
+        return -1;
+      }
+    };
+    actual = valueOf(actualItem);
+    targetMode = valueOf(target);
+  }
+  const auto format = [&page](const wchar_t* key, std::vector<platform::text::FormatArg> args) {
+    return platform::text::CheckedFormat(page.GetLocalizedString(key), std::move(args));
+  };
+  if (actual < 0 || targetMode < 0) {
+    DTM_LOG_ERROR("DtmMethodWizard::BlockModeNow the mode of " << WStringToString(target) << " could not be read");
+    return format(L"Block_Mode_Not_Read_label", {block});
+  }
+  // A block the method never gave a target stays in the mode it was found in: its target, as every way out
+  // names a found mode.
+  const bool neverFollowed =
+      std::find(_Outcome.notReached.begin(), _Outcome.notReached.end(), target) != _Outcome.notReached.end();
+  if (!Wrote(target) && !neverFollowed)
+    return format(L"Block_Stays_In_Found_Mode_label", {block, modeName(target, targetMode)});
+  if (targetMode != actual)
+    return format(L"Block_Mode_Target_Differs_label", {block, modeName(actualItem, actual), modeName(target, targetMode)});
+  // A target the block never followed and that went back is no mode the method gave it (see ForgetWritten).
+  if (!Wrote(target)) return format(L"Block_Stays_In_Found_Mode_label", {block, modeName(actualItem, actual)});
+  return format(L"Block_Mode_Now_label", {block, modeName(actualItem, actual)});
 }
 
 int DtmMethodWizard::ExecuteAbortMethods() {

@@ -172,12 +172,17 @@ class DtmMethodWizard : public CPropertySheet, public CDtmWindow {
   // opens the page it ends on, with every note ("Method_Ended_Notes_label"),
   // unless it was cancelled or stopped on the way out.
   void EndMethodAsChosen(const std::wstring& text);
+  // As EndMethodAsChosen, for a check at the method's start that finds the
+  // device not ready for it (or an Exit before anything was changed): no
+  // block was moved, and the pages it ends on read nothing more from the
+  // device - they say the check's sentence without where the blocks are.
+  void EndMethodAtStartCheck(const std::wstring& text);
   // The text of a page of the method's own on which a method that ends
   // early (see EndsEarly) ends: as the cancel page would say it, with `lead`
   // (the page's own text, which must not say how to close the method) before
   // the notes: "Method_Cancelled_Notes_label", "Method_Stopped_Notes_label"
   // or "Method_Incomplete_Notes_label". Empty for a method that does not end early.
-  std::wstring EarlyEndText(DtmMethodPage& page, const std::wstring& lead) const;
+  std::wstring EarlyEndText(DtmMethodPage& page, const std::wstring& lead);
   // Cancelled by the user, stopped, or a step did not take effect: it does not end as complete.
   bool EndsEarly() const {
     return _Course.cancelled || _Course.stopped || EndsIncomplete() || !_MethodEndedAsChosen.empty();
@@ -196,6 +201,21 @@ class DtmMethodWizard : public CPropertySheet, public CDtmWindow {
   // The method ends of its own accord (a page's Finish, a page graph that
   // leads nowhere further): it has reached its end, and the container closes it.
   void Close() override;
+
+  // ---- where each block is left ----
+  // A block the method could move, by its target-mode item
+  // ("tb1_mode_blk_target"), besides those its pages name (a page whose
+  // "processItem" is a block's target-mode item). Every page the method ends
+  // on says where each such block is left: a block that no note of the
+  // method names yet (a note under BlockModeLeftTopic) is read from the
+  // device as that page is composed, and a lasting note says the mode it is
+  // in - that the method did not change it ("Block_Stays_In_Found_Mode_label")
+  // when no page wrote its target, else the mode it is in, with its target
+  // where the block does not follow it.
+  void WatchBlockMode(const std::wstring& target);
+  // The topic of the note that says where the block whose target-mode item
+  // is `target` is left: a later note of the same block replaces it.
+  static std::wstring BlockModeLeftTopic(const std::wstring& target) { return target + L" left"; }
 
   // ---- how the method goes: its outcome record ----
   // The wizard alone keeps the record (interfaces/MethodOutcome.h); it
@@ -301,6 +321,14 @@ class DtmMethodWizard : public CPropertySheet, public CDtmWindow {
   // take effect, "Method_Not_Taken_Back_Notes_label" when every step did and
   // only a found value was not taken back.
   const wchar_t* IncompleteNotesKey() const;
+  // The blocks the method could move: those watched and those its pages name.
+  std::vector<std::wstring> MovableBlocks() const;
+  // The topics of the notes of where the movable blocks are left.
+  std::vector<std::wstring> BlockTopics() const;
+  // A lasting note, read from the device, of each movable block that no note names (see WatchBlockMode).
+  void NoteUntoldBlockModes(DtmMethodPage& page);
+  // The sentence of where the block whose target-mode item is `target` is, read from the device now.
+  std::wstring BlockModeNow(DtmMethodPage& page, const std::wstring& target);
   void AddEndingNote(const std::wstring& text, const std::wstring& topic, bool lasting);
   // Ends the method at once: the container closes it.
   void CloseMethod();
@@ -326,6 +354,8 @@ class DtmMethodWizard : public CPropertySheet, public CDtmWindow {
   std::wstring _MethodEndedAsChosen;  // the user's own end (EndMethodAsChosen)
   std::map<std::wstring, std::vector<com::Variant>> _WrittenValues;
   const DtmMethodPage* _ShownPage = nullptr;  // see NotePageShown
+  std::vector<std::wstring> _WatchedBlocks;   // see WatchBlockMode
+  bool _EndedAtStartCheck = false;            // see EndMethodAtStartCheck
 };
 
 }  // namespace DtmLib

@@ -6,6 +6,7 @@
 #include "CoreLib/DtmLib/Gui/DtmGui.h"
 #include "CoreLib/DtmLib/Log.h"
 #include "CoreLib/DtmLib/StatusCode.h"
+#include "device/methods/generic/FoundModes.h"
 #include "device/methods/generic/FoundValues.h"
 #include "device/methods/generic/MessagePages.h"
 #include "device/methods/generic/MethodPageSteps.h"
@@ -106,7 +107,14 @@ void NoteModeAfterTarget(CVarnPDtmMethodPage& page, const std::wstring& actualIt
     text = platform::text::CheckedFormat(page.GetLocalizedString(L"Block_Mode_Target_Not_Followed_label"),
                                          {ModeText(page, actualItem, target), ModeText(page, actualItem, actual)});
   }
-  wizard->NoteEndingText(text, L"block mode after its target");
+  wizard->NoteEndingText(text, ModeLeftTopic(TargetModeItemOf(actualItem)));
+}
+
+void NoteBlockNeverFollowed(CVarnPDtmMethodPage& page, const std::wstring& actualItem) {
+  page.MarkMethodIncomplete();
+  DtmLib::DtmMethodWizard* wizard = page.Wizard();
+  const std::wstring target = TargetModeItemOf(actualItem);
+  if (wizard != nullptr && !target.empty()) wizard->NoteModeNotReached(target);
 }
 
 void NoteModeOnCancel(CVarnPDtmMethodPage& page, const std::wstring& actualItem, bool toAuto) {
@@ -120,7 +128,7 @@ void NoteModeOnCancel(CVarnPDtmMethodPage& page, const std::wstring& actualItem,
     if (poll.value == target) return;
     // The block never reached the mode the user confirmed: the method does not complete, and the Cancel leaves
     // the target as found rather than one the block does not follow.
-    page.MarkMethodIncomplete();
+    NoteBlockNeverFollowed(page, actualItem);
     DtmLib::DtmMethodWizard* wizard = page.Wizard();
     const std::wstring targetItem = TargetModeItemOf(actualItem);
     const LONG found = IntVariableOf(page, kTargetAtStartVariable, "NoteModeOnCancel");
@@ -131,7 +139,7 @@ void NoteModeOnCancel(CVarnPDtmMethodPage& page, const std::wstring& actualItem,
     wizard->NoteEndingText(platform::text::CheckedFormat(format, {ModeText(page, actualItem, target),
                                                                   ModeText(page, actualItem, poll.value),
                                                                   ModeText(page, actualItem, found)}),
-                           L"block mode after its target");
+                           ModeLeftTopic(targetItem));
   });
 }
 

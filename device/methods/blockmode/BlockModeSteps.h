@@ -55,6 +55,12 @@ void StartBlockModeWizard(DtmLib::DtmMethodWizard& wizard, const std::wstring& b
 // the mode read). Each call replaces the note before it.
 void NoteModeAfterTarget(CVarnPDtmMethodPage& page, const std::wstring& actualItem, bool toAuto, LONG actual);
 
+// The block whose actual mode item is `actualItem` never followed the
+// target the user confirmed: the method does not end as complete, and its
+// record names the block's target as one the block never reached (the
+// command that ran it says which block). The target stays as written.
+void NoteBlockNeverFollowed(CVarnPDtmMethodPage& page, const std::wstring& actualItem);
+
 // A Cancel on a wait page (`actualItem` the block's actual mode, `toAuto`
 // the target written): the block's mode is read once more and noted as
 // above, so the end page says where the block is when the method ends. A

@@ -70,7 +70,7 @@ int PutAutoModeSTB::HandleOKBtnClick() {
   }
   // The target is Auto, the block is not: the method does not end as complete, and its last page says so.
   NoteModeAfterTarget(*this, _ProcessItem, true, poll.value);
-  MarkMethodIncomplete();
+  NoteBlockNeverFollowed(*this, _ProcessItem);
   ActivatePage(kDeviceNotAutoModePage);
   return 0;
 }

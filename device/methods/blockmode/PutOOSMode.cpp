@@ -48,7 +48,7 @@ void PutOOSMode::OnTimer(UINT_PTR timerId) {
     }
     // The block never followed its target: the method goes to its end, which says where the block is, and
     // does not end as complete.
-    MarkMethodIncomplete();
+    NoteBlockNeverFollowed(*this, _ProcessItem);
     GoToNextPage();
   });
 }

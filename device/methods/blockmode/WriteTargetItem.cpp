@@ -7,6 +7,7 @@
 #include "CoreLib/DtmLib/Log.h"
 #include "CoreLib/DtmLib/StatusCode.h"
 #include "device/methods/blockmode/BlockModeSteps.h"
+#include "device/methods/generic/FoundModes.h"
 #include "device/methods/generic/MethodPageSteps.h"
 #include "device/pages/PageRegistry.h"
 
@@ -43,7 +44,8 @@ int WriteTargetItem::HandleOKBtnClick() {
   if (!DtmLib::IsWrittenStatus(status)) {
     DTM_LOG_ERROR("WriteTargetItem::HandleOKBtnClick WriteItem Failed");
     // The block keeps its mode: the page the method ends on names it.
-    if (DtmLib::DtmMethodWizard* wizard = Wizard()) wizard->NoteEndingText(RefusedModeText(*this, _ProcessItem));
+    if (DtmLib::DtmMethodWizard* wizard = Wizard())
+      wizard->NoteEndingText(RefusedModeText(*this, _ProcessItem), ModeLeftTopic(_ProcessItem));
     ShowAbortMessage(kAbortOnBuiltinErrorKey);
     return 0;
   }

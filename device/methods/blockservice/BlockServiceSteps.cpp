@@ -6,6 +6,7 @@
 #include "CoreLib/DtmLib/Log.h"
 #include "CoreLib/DtmLib/StatusCode.h"
 #include "CoreLib/DtmLib/Utilities.h"
+#include "device/methods/generic/FoundModes.h"
 #include "device/methods/generic/FoundValues.h"
 #include "device/methods/generic/MethodPageSteps.h"
 #include "platform/text/checked_format.h"
@@ -94,10 +95,18 @@ void RunBlockServiceChange(CVarnPDtmMethodPage& page, const BlockServiceRow& row
   std::wstring text = BlockTagText(page, reached ? row.reachedKey : row.missedKey, tag);
   if (!reason.empty()) text += L" " + reason;
   if (DtmLib::DtmMethodPage* resultPage = page.GetPage(pageName)) resultPage->_Message = text;
-  if (!reached) {
+  if (reached) {
+    // The method's last page names the mode the block is left in (a put-back on the way out replaces it).
+    if (DtmLib::DtmMethodWizard* wizard = page.Wizard())
+      wizard->NoteLastingText(ModeNowText(*wizard, row.targetItem, row.targetMode), ModeLeftTopic(row.targetItem));
+  } else {
     // The block is not as the user chose: the method's last page says so.
-    if (DtmLib::DtmMethodWizard* wizard = page.Wizard()) wizard->NoteEndingText(text);
+    if (DtmLib::DtmMethodWizard* wizard = page.Wizard())
+      wizard->NoteEndingText(text, DtmLib::DtmMethodWizard::BlockModeLeftTopic(row.targetItem));
     page.MarkMethodIncomplete();
+    // A block that never reported the target the device took: the record names it.
+    if (!refused && modeRead)
+      if (DtmLib::DtmMethodWizard* wizard = page.Wizard()) wizard->NoteModeNotReached(row.targetItem);
   }
 
   if (row.nextTagItem != nullptr) {

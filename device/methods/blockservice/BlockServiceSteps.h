@@ -19,7 +19,10 @@
 // ("Block_Mode_Refused_label"). A block that never reports the target is
 // named with the mode it reports ("Block_Mode_Not_Reached_label"). Either
 // way the text is also noted for the method's last page, and the method does
-// not end as complete (DtmMethodWizard::MarkMethodIncomplete).
+// not end as complete (DtmMethodWizard::MarkMethodIncomplete); a block that
+// never reported the target is named in the method's record as well. A block
+// that reached its target is noted for the last page in that mode
+// ("Block_Mode_Now_label"); one a Cancel puts back, in its found mode.
 //
 // Language texts are formats from a data file: they go through the checked
 // formatter with exactly the tag as argument, so a text with another
@@ -65,6 +68,9 @@ struct BlockServiceRow {
 };
 
 inline constexpr wchar_t kBlockTagVariable[] = L"blocktag";
+// The target-mode items of the blocks the methods go through, in their order.
+inline constexpr const wchar_t* kBlockServiceTargets[] = {L"rb_mode_blk_target", L"tb1_mode_blk_target",
+                                                          L"tb2_mode_blk_target", L"tb3_mode_blk_target"};
 // Clock time between the page's activation and the write of the target.
 inline constexpr int kBlockServiceDelayMs = 2000;
 // Reads of the actual mode before the target counts as missed.

@@ -343,7 +343,8 @@ int SelecWhichCalibrationPerform::CalChoice() {
   // finished trim keeps the units it was made in. Units the device does not
   // take back are named on the method's last page, which then does not call
   // the method complete; the method goes on.
-  if (!EndRound(*this, sensor)) MarkMethodIncomplete();
+  // Units the device did not take back are in the record (EndRound): the method goes on.
+  EndRound(*this, sensor);
   // The round ends here: its undo has nothing left to do, and the next
   // round (or a Cancel on the calibration record) starts from the list a
   // fresh round has.

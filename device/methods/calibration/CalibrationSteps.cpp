@@ -246,6 +246,8 @@ bool EndRound(CVarnPDtmMethodPage& page, LONG sensor) {
   wizard->NoteEndingText(Compose(page, L"Trim_undo_refused_label",
                                  {page.GetLocalizedString(L"Trim_undo_units_label"), std::int64_t{sensor}}),
                          SensorItem(L"trim_units_back_", sensor));
+  // The record names the value the device did not take back.
+  wizard->NoteNotTakenBack(CalUnitItem(sensor));
   return false;
 }
 

@@ -165,7 +165,8 @@ void HoldFactoryTrim(CVarnPDtmMethodPage& page, LONG sensor);
 void KeepFinishedTrim(CVarnPDtmMethodPage& page, LONG sensor);
 // The round ends: trim units no trim of the round was made in go back by
 // the rule, the rest is let go. False when the device did not take the
-// units back (noted for the method's last page, "Trim_undo_refused_label").
+// units back (noted for the method's last page, "Trim_undo_refused_label", and in
+// the record as a value not taken back).
 bool EndRound(CVarnPDtmMethodPage& page, LONG sensor);
 
 // ---- what the end page of a method that does not complete says ----

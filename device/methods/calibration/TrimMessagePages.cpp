@@ -227,9 +227,13 @@ int TrimNotDone::HandleOKBtnClick() {
                                                     : (!methodBack ? L"Trim_undo_calibration_label"
                                                                    : L"Trim_undo_units_label");
     NoteTrim(*this, sensor, Compose(*this, L"Trim_undo_refused_label", {GetLocalizedString(what), std::int64_t{sensor}}));
-    // The abort steps go on all the same: the calibrator is switched off and
-    // the block goes back to the mode it was found in.
-    MarkMethodIncomplete();
+    // The record names each value the device did not take back. The abort
+    // steps go on all the same: the calibrator is switched off and the block
+    // goes back to the mode it was found in.
+    if (wizard != nullptr) {
+      if (!methodBack) wizard->NoteNotTakenBack(_ProcessItem);
+      if (!unitsBack) wizard->NoteNotTakenBack(unitsItem);
+    }
     ActivatePage(L"AbortSensorTrim");
     return 0;
   }
@@ -277,17 +281,16 @@ void AbortSensorTrim::OnTimer(UINT_PTR timerId) {
     return;
   }
   RunGuarded("AbortSensorTrim::OnTimer", [this] {
-    if (!DtmLib::IsWrittenStatus(WriteOne(*this, _ProcessItem, com::Variant::Int(kCalibratorOff)))) {
-      DTM_LOG_ERROR("AbortSensorTrim::OnTimer WriteItem Failed");
-      // The device may hold it off all the same; when it does not, the
-      // method's last page says so. Either way the block still goes back to
-      // the mode it was found in.
-      DtmLib::DtmMethodWizard* wizard = Wizard();
-      if (wizard != nullptr && !PutBackFoundValue(*wizard, "AbortSensorTrim::OnTimer", _ProcessItem,
-                                                  com::Variant::Int(kCalibratorOff))) {
-        wizard->NoteEndingText(GetLocalizedString(L"Trim_calibrator_not_off_label"), L"calibrator");
-        MarkMethodIncomplete();
-      }
+    // The calibrator is switched off by the put-back rule: a device that holds it off already gets no write (a
+    // way out taken before the user chose a calibrator mode writes none), one that does not is written and read
+    // back. A calibrator left on is named on the method's last page, whatever its refusal did to the command.
+    // Either way the block still goes back to the mode it was found in.
+    DtmLib::DtmMethodWizard* wizard = Wizard();
+    if (wizard != nullptr && !PutBackFoundValue(*wizard, "AbortSensorTrim::OnTimer", _ProcessItem,
+                                                com::Variant::Int(kCalibratorOff))) {
+      DTM_LOG_ERROR("AbortSensorTrim::OnTimer the calibrator is not off");
+      wizard->NoteEndingText(GetLocalizedString(L"Trim_calibrator_not_off_label"), L"calibrator");
+      MarkMethodIncomplete();
     }
     EnablePageButton(kOkButtonId, TRUE);
     OnBtnOk();

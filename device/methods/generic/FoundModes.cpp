@@ -55,17 +55,31 @@ std::wstring ModeNameOf(DtmLib::DtmMethodWizard& wizard, const std::wstring& ite
 }
 
 std::wstring ModeLeftTopic(const std::wstring& target) {
-  return target == kTransducerTargetMode ? std::wstring(L"transducer mode left") : target + L" left";
+  return DtmLib::DtmMethodWizard::BlockModeLeftTopic(target);
 }
 
 std::wstring ModeLeftText(DtmLib::DtmMethodWizard& wizard, const std::wstring& target, LONG found, ModeReturn left) {
   const wchar_t* key = L"Block_Stays_In_Found_Mode_label";
   if (left == ModeReturn::kFoundMode) key = L"Block_Returned_To_Found_Mode_label";
   if (left == ModeReturn::kAuto) key = L"Block_Auto_Not_Found_Mode_label";
-  if (left == ModeReturn::kNeither) key = L"Block_Found_Mode_Not_Returned_label";
+  // A block found in Auto has one mode to go back to: the sentence names it once.
+  if (left == ModeReturn::kNeither)
+    key = found == kModeAuto ? L"Block_Auto_Mode_Not_Returned_label" : L"Block_Found_Mode_Not_Returned_label";
   const std::wstring format = found_modes::Text(wizard, key);
   if (format.empty()) return key;
   return platform::text::CheckedFormat(format, {BlockNameOf(wizard, target), ModeNameOf(wizard, target, found)});
+}
+
+std::wstring ModeNowText(DtmLib::DtmMethodWizard& wizard, const std::wstring& target, LONG mode) {
+  const std::wstring format = found_modes::Text(wizard, L"Block_Mode_Now_label");
+  if (format.empty()) return L"Block_Mode_Now_label";
+  return platform::text::CheckedFormat(format, {BlockNameOf(wizard, target), ModeNameOf(wizard, target, mode)});
+}
+
+void NoteLeftInAuto(DtmLib::DtmMethodPage& page, const std::wstring& target) {
+  DtmLib::DtmMethodWizard* wizard = page.Wizard();
+  if (wizard == nullptr || !wizard->WroteOtherThan(target, kModeAuto)) return;
+  wizard->NoteLastingText(ModeNowText(*wizard, target, kModeAuto), ModeLeftTopic(target));
 }
 
 ModeReturn ReturnBlockToFoundMode(DtmLib::DtmMethodWizard& wizard, const char* where, const std::wstring& target,

@@ -64,6 +64,14 @@ void NoteNotReturnedToAuto(DtmLib::DtmMethodWizard& wizard, const std::wstring& 
 // "Block_Found_Mode_Not_Returned_label", with the block's name and the found
 // mode's name.
 std::wstring ModeLeftText(DtmLib::DtmMethodWizard& wizard, const std::wstring& target, LONG found, ModeReturn left);
+// "Block_Mode_Now_label": the method leaves the block in `mode`, which it
+// gave the block and the block follows.
+std::wstring ModeNowText(DtmLib::DtmMethodWizard& wizard, const std::wstring& target, LONG mode);
+// The page wrote Auto to `target`, a block a page of the method took out of
+// Auto: every page the method ends on says it leaves the block in Auto mode
+// (a lasting note under the block's ModeLeftTopic). Nothing for a block no
+// page took out of Auto.
+void NoteLeftInAuto(DtmLib::DtmMethodPage& page, const std::wstring& target);
 // The topic of the end page's note of the mode a block was left in (the
 // transducer block's is the one its mode choice notes under).
 std::wstring ModeLeftTopic(const std::wstring& target);

@@ -94,7 +94,7 @@ void EndWithDeviceAsFound(DtmLib::DtmMethodWizard& wizard, const std::wstring& l
   if (auto* page = dynamic_cast<AbortOnError*>(wizard.GetPage(kAbortOnErrorPage))) {
     page->_endsAsFound = true;
     // Where the page leads on (Next) rather than ending the method, the end page opens with its sentence.
-    wizard.EndMethodAsChosen(PlainMethodText(*page, labelKey));
+    wizard.EndMethodAtStartCheck(PlainMethodText(*page, labelKey));
   }
   wizard.ShowAbortMessage(labelKey);
 }

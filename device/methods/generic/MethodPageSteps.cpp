@@ -354,7 +354,7 @@ void EndAsExitChosen(CVarnPDtmMethodPage& page) {
 
 void EndOnStartCheckPage(DtmLib::DtmMethodWizard& wizard, const wchar_t* page) {
   if (auto* shown = dynamic_cast<CVarnPDtmMethodPage*>(wizard.GetPage(page)); shown != nullptr && !shown->_Message.empty())
-    wizard.EndMethodAsChosen(PlainMethodText(*shown, shown->_Message));
+    wizard.EndMethodAtStartCheck(PlainMethodText(*shown, shown->_Message));
   wizard.ActivatePage(page);
 }
 

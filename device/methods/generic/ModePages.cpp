@@ -8,6 +8,7 @@
 #include "CoreLib/DtmLib/StatusCode.h"
 #include "CoreLib/DtmLib/Utilities.h"
 #include "device/methods/generic/FoundModes.h"
+#include "device/methods/generic/FoundValues.h"
 #include "device/methods/generic/MessagePages.h"
 #include "device/methods/generic/MethodPageSteps.h"
 #include "device/pages/PageRegistry.h"
@@ -192,8 +193,17 @@ BOOL ReturnToAutoMode::OnInitDialog() {
         return;
       }
     }
-    // A block the method never took out of Auto (its Out of Service was refused) has not left it.
+    // A block the method never took out of Auto (its Out of Service was refused, or never followed) has not
+    // left it: its target is written Auto all the same (a target the block never followed goes back), which
+    // the method does not count as a mode it gave the block.
     const bool leftAuto = WroteOtherThanAuto(*this, _ProcessItem);
+    if (!leftAuto) {
+      DtmLib::DtmMethodWizard* wizard = Wizard();
+      if (wizard != nullptr &&
+          !WriteLogged(*wizard, "ReturnToAutoMode::OnInitDialog", _ProcessItem, com::Variant::Int(kModeAuto)))
+        PostMessage(kShowWriteFailureMessage);
+      return;
+    }
     DtmLib::ItemResult written;
     const DtmLib::StatusCode status = WriteItem(_ProcessItem, com::Variant::Int(kModeAuto).raw(), written);
     if (!DtmLib::IsWrittenStatus(status)) {
@@ -203,7 +213,9 @@ BOOL ReturnToAutoMode::OnInitDialog() {
       DTM_LOG_ERROR("StatusCode : " << status);
       return;
     }
-    if (leftAuto) NoteEndingKey(L"Ending_Returned_To_Auto_label");
+    // Every page the method ends on says so, the complete one too.
+    if (DtmLib::DtmMethodWizard* wizard = Wizard())
+      wizard->NoteLastingText(GetLocalizedString(L"Ending_Returned_To_Auto_label"), ModeLeftTopic(_ProcessItem));
   });
   return TRUE;
 }

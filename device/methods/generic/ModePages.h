@@ -17,7 +17,8 @@
 // page's Next at once), a good one is noted for the page a method that does
 // not complete ends on ("Ending_Returned_To_Auto_label") - unless no page of the method
 // got the block out of Auto (DtmMethodWizard::WroteOtherThan): a block the
-// method never took out of Auto did not return to it. For the sensor
+// method never took out of Auto did not return to it, and the write of its
+// target (through the wizard) is not counted as a mode the method gave it. For the sensor
 // transducer block found in another mode ("TransducerModeFound", see
 // FoundModes.h) it writes that mode instead, else Auto, and says so in its
 // label ("Returning_Block_To_Found_Mode_label"); a block no page took out of

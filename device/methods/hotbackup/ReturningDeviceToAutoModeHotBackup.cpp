@@ -52,7 +52,7 @@ void ReturningDeviceToAutoModeHotBackup::OnTimer(UINT_PTR timerId) {
     }
     // A block the method took out of Auto is back: a method that does not end as complete says so on its last page.
     if (DtmLib::DtmMethodWizard* wizard = Wizard(); wizard != nullptr && wizard->WroteOtherThan(_ProcessItem, kModeAuto))
-      NoteEndingKey(L"Ending_Returned_To_Auto_label");
+      NoteEndingKey(L"Ending_Returned_To_Auto_label", ModeLeftTopic(_ProcessItem));
     ClearAbortMethods();
     ActivatePage(_NextPage);
   });

@@ -154,7 +154,20 @@ std::wstring ConfigureSensorWizard::ValueText(const std::wstring& item, const co
 }
 
 void ConfigureSensorWizard::UndoHeldChanges() {
+  // The AI block held Out of Service goes back with the other values: the last page names the mode it is given.
+  std::vector<std::pair<std::wstring, LONG>> heldBlocks;
+  for (const wchar_t* item : AIBlockHold::kTargetItems) {
+    com::Variant found;
+    if (_Found.HeldValue(item, found) && SUCCEEDED(found.ChangeType(VT_I4))) heldBlocks.emplace_back(item, found.raw().lVal);
+  }
   _Found.PutBack(*this, "ConfigureSensorWizard::UndoHeldChanges");
+  for (const auto& [target, mode] : heldBlocks) {
+    const auto& notPutBack = _Found.NotPutBack();
+    if (std::find(notPutBack.begin(), notPutBack.end(), target) != notPutBack.end()) continue;
+    NoteLastingText(ModeLeftText(*this, target, mode, WroteOtherThan(target, mode) ? ModeReturn::kFoundMode
+                                                                                     : ModeReturn::kUntouched),
+                    ModeLeftTopic(target));
+  }
   // Without a confirmed write the note on what stays said nothing was
   // written: once values were written and put back, none was kept; a value
   // the device did not take back stays all the same.
@@ -166,6 +179,7 @@ void ConfigureSensorWizard::UndoHeldChanges() {
 }
 
 bool ConfigureSensorWizard::HoldAIBlock(const std::wstring& targetItem) {
+  WatchBlockMode(targetItem);
   if (_Found.Hold(*this, "ConfigureSensorWizard::HoldAIBlock", {targetItem})) return true;
   Abort();
   return false;
@@ -637,6 +651,7 @@ void ReturningDeviceToAutoMode::OnTimer(UINT_PTR timerId) {
       ShowAbortMessage(kAbortOnBuiltinErrorKey);
       return;
     }
+    NoteLeftInAuto(*this, _ProcessItem);
     ClearAbortMethods();
     ActivatePage(_NextPage);
   });
@@ -687,6 +702,7 @@ void ReturnDeviceToAutoMode::OnTimer(UINT_PTR timerId) {
       ShowAbortMessage(kAbortOnBuiltinErrorKey);
       return;
     }
+    NoteLeftInAuto(*this, kTransducerTargetMode);
     ClearAbortMethods();
     ActivatePage(DtmLib::kMethodCompletePageName);
   });

@@ -408,6 +408,13 @@ const std::vector<FormatKey>& MethodFormatKeys() {
       {L"Block_Returned_To_Found_Mode_label", {std::wstring(L"AI block 2"), std::wstring(L"Manual")}},
       {L"Block_Auto_Not_Found_Mode_label", {std::wstring(L"AI block 2"), std::wstring(L"Cascade")}},
       {L"Block_Found_Mode_Not_Returned_label", {std::wstring(L"AI block 2"), std::wstring(L"Cascade")}},
+      {L"Block_Auto_Mode_Not_Returned_label", {std::wstring(L"AI block 2"), std::wstring(L"Auto")}},
+      // Where a block is left, read from the device as the last page is composed
+      {L"Block_Mode_Now_label", {std::wstring(L"the resource block"), std::wstring(L"Out of Service")}},
+      {L"Block_Mode_Target_Differs_label",
+       {std::wstring(L"the sensor transducer block"), std::wstring(L"Auto"), std::wstring(L"Out of Service")}},
+      {L"Block_Mode_Not_Read_label", {std::wstring(L"the LCD transducer block")}},
+      {L"Method_Cancelled_After_Stop_Blocks_label", {std::wstring(L"A note.")}},
       {L"Returning_Block_To_Found_Mode_label", {}},
       {L"Return_Loop_To_Found_Mode_label", {std::wstring(L"Manual")}},
       {L"Block_Not_Returned_To_Auto_label", {std::wstring(L"the sensor transducer block")}},

@@ -233,6 +233,8 @@ TEST_F(CalibrationTrimTest, CancelInTheMiddleOfATrimRestoresTheFactoryTrimSwitch
   Pick(SelecWhichCalibrationPerform::kLowerRadio);
   Press(kNext);
   ToEntry(false);
+  // The active calibrator drives the input during the trim: the way out switches it off.
+  device_.Set(L"tb1_calibrator_mode", com::Variant::UI1(2));
   device_.accesses.clear();
   Press(kCancel);
   ASSERT_EQ(ActiveName(), L"TrimNotDoneSensor1");
@@ -284,8 +286,9 @@ TEST_F(CalibrationTrimTest, CancelAfterTheUnitsWereWrittenUndoesTheTrimSetUpBefo
   ASSERT_EQ(ActiveName(), L"ReturnToAutoMode");
   LetTimePass(milliseconds(1100));
   // The trim units found go back; the calibration method, which no trim
-  // changed (the device holds it as found), is not written again.
-  EXPECT_EQ(device_.Writes(), (Lines{L"tb1_cal_unit_1=1002", L"tb1_calibrator_mode=1", L"tb1_mode_blk_target=8"}));
+  // changed (the device holds it as found), is not written again, nor the
+  // calibrator mode the user never chose (the device holds it off).
+  EXPECT_EQ(device_.Writes(), (Lines{L"tb1_cal_unit_1=1002", L"tb1_mode_blk_target=8"}));
 }
 
 TEST_F(CalibrationTrimTest, TheReferenceIsCheckedAgainstTheRangeOnlyInTheRangesUnits) {

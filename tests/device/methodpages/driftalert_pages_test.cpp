@@ -157,7 +157,10 @@ TEST_F(DriftAlertTest, TheStartStopsOnTheWriteLockOrAFailedReadOrWrite) {
       // The method stopped on a failure: its last page says so before the
       // status's description from the DTM object, and the command fails.
       EXPECT_EQ(LabelText(kLabel),
-                platform::text::CheckedFormat(Text(L"Method_Stopped_Notes_label"), {L"Device error 0x80000000"}));
+                platform::text::CheckedFormat(
+                    Text(L"Method_Stopped_Notes_label"),
+                    {L"Device error 0x80000000 The method did not change the mode of the sensor transducer block: it "
+                     L"stays in Auto mode."}));
       EXPECT_TRUE(outcome.Stopped());
       EXPECT_TRUE(outcome.FailsCommand());
     } else {

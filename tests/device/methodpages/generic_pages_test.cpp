@@ -17,6 +17,12 @@
 namespace varn_method_test {
 namespace {
 
+// Where the fixture's blocks are left when no page moved them: every page the method ends on says so.
+const std::wstring kBlocksStay =
+    L"The method did not change the mode of the sensor transducer block: it stays in Auto mode. The method did not "
+    L"change the mode of AI block 1: it stays in Auto mode.";
+const std::wstring kAIStays = L"The method did not change the mode of AI block 1: it stays in Auto mode.";
+
 using std::chrono::milliseconds;
 
 constexpr DtmLib::StatusCode kFailure = DtmLib::Status::kGeneralFailure;
@@ -62,7 +68,10 @@ TEST_F(GenericPagesTest, AFinishPageOffersNextWhileAbortMethodsAreToRun) {
     Show(L"FixtureFinish");
     EXPECT_EQ(ButtonText(kNext), c.caption);
     EXPECT_EQ(ButtonEnabled(kCancel), c.cancelEnabled);
-    EXPECT_EQ(LabelText(dtmvarn::kMessagePageLabel), Text(L"Method_Complete_label"));
+    // Shown as the method's last page, it says where the blocks are; with abort methods still to run it is not.
+    EXPECT_EQ(LabelText(dtmvarn::kMessagePageLabel),
+              c.abortMethods ? Text(L"Method_Complete_label")
+                             : L"The method is complete. " + kBlocksStay + L" Press Finish to close it.");
     Press(kNext);
     EXPECT_EQ(device_.closes, c.closes);
     if (c.abortMethods) {
@@ -80,7 +89,8 @@ TEST_F(GenericPagesTest, AbortOnStatusErrorChangesItsTextFirstAndLeavesOnTheSeco
   // The method stopped on a failed step: it does not end as complete.
   Press(kNext);
   EXPECT_EQ(ActiveName(), L"MethodCancelPage");
-  EXPECT_EQ(LabelText(dtmvarn::kMessagePageLabel), Text(L"Method_Stopped_label"));
+  EXPECT_EQ(LabelText(dtmvarn::kMessagePageLabel),
+            L"The method stopped before it was complete. " + kBlocksStay + L" Press Finish to close it.");
   // A second visit does not show the text again: Next leaves at once.
   Show(L"AbortOnStatusError");
   Press(kNext);
@@ -190,27 +200,28 @@ TEST_F(GenericPagesTest, TheEndOfAMethodThatDidNotCompleteSaysHowItEndedAndWhatW
                                    {L"kept", L"The type and the connection stay."}};
   const Case cases[] = {
       {"Cancel, the return to Auto the last abort method", {L"ReturnToAutoMode"}, true, L"FixtureStart", kCancel,
-       false, L"The method was cancelled. " + returned + L" Press Finish to close it."},
+       false, L"The method was cancelled. " + returned + L" " + kAIStays + L" Press Finish to close it."},
       // The return to Auto empties the list and goes to its configured "nextPage" (the complete page).
       {"Cancel, the return to Auto before another abort method", {L"ReturnToAutoMode", L"ReturnToNormalCal"}, true,
-       L"FixtureStart", kCancel, false, L"The method was cancelled. " + returned + L" Press Finish to close it."},
+       L"FixtureStart", kCancel, false,
+       L"The method was cancelled. " + returned + L" " + kAIStays + L" Press Finish to close it."},
       // The block never left Auto: it did not return to it.
       {"Cancel, the return to Auto of a block no page took out of Auto", {L"ReturnToAutoMode"}, false,
-       L"FixtureStart", kCancel, false, L"The method was cancelled. Press Finish to close it."},
+       L"FixtureStart", kCancel, false, L"The method was cancelled. " + kBlocksStay + L" Press Finish to close it."},
       {"the block never went out of service", {}, false, L"GoOOSMethodPage", kNext, true,
-       L"The method stopped before it was complete. Press Finish to close it."},
+       L"The method stopped before it was complete. " + kBlocksStay + L" Press Finish to close it."},
       // The abort page without abort methods or "nextPage": the wizard's next page in order is the complete page.
       {"a failed step with nothing to put back", {}, false, L"AbortOnError", kNext, false,
-       L"The method stopped before it was complete. Press Finish to close it."},
+       L"The method stopped before it was complete. " + kBlocksStay + L" Press Finish to close it."},
       {"Cancel with nothing to put back", {}, false, L"FixtureStart", kCancel, false,
-       L"The method was cancelled. Press Finish to close it."},
+       L"The method was cancelled. " + kBlocksStay + L" Press Finish to close it."},
       {"Cancel after steps that noted what stays", {L"ReturnToAutoMode"}, true, L"FixtureStart", kCancel, false,
-       L"The method was cancelled. The type and the connection stay. The offset stays. " + returned +
-           L" Press Finish to close it.",
+       L"The method was cancelled. The type and the connection stay. The offset stays. " + returned + L" " +
+           kAIStays + L" Press Finish to close it.",
        steps},
       {"a failed step after steps that noted what stays", {}, false, L"AbortOnError", kNext, false,
-       L"The method stopped before it was complete. The type and the connection stay. The offset stays. Press "
-       L"Finish to close it.",
+       L"The method stopped before it was complete. The type and the connection stay. The offset stays. " +
+           kBlocksStay + L" Press Finish to close it.",
        steps},
   };
   for (const Case& c : cases) {
@@ -235,7 +246,7 @@ TEST_F(GenericPagesTest, TheEndOfAMethodThatDidNotCompleteSaysHowItEndedAndWhatW
   Show(L"ReturnToAutoMode");
   LetTimePass(milliseconds(1100));
   EXPECT_EQ(ActiveName(), L"MethodCompletePage");
-  EXPECT_EQ(LabelText(dtmvarn::kMessagePageLabel), Text(L"Method_Complete_label"));
+  EXPECT_EQ(LabelText(dtmvarn::kMessagePageLabel), L"The method is complete. " + kBlocksStay + L" Press Finish to close it.");
 }
 
 TEST_F(GenericPagesTest, ALanguageTextWithConversionsIsShownAsWritten) {

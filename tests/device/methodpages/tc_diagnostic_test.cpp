@@ -91,7 +91,10 @@ TEST_F(TcDiagnosticTest, ADeviceWithoutTheOptionBitShowsNotLicensed) {
     device_.Set(TcItem(1, L"tc_status"), com::Variant::UI1(static_cast<BYTE>(status)));
     Start();
     EXPECT_EQ(ActiveName(), L"NotLicensed");
-    EXPECT_EQ(LabelText(kLabel), Text(L"TC_Diagnostic_Not_Licensed_label"));
+    // The page names the block the method did not move, in the mode the fixture's device holds.
+    EXPECT_EQ(LabelText(kLabel),
+              L"The device does not have the thermocouple diagnostic option. The method did not change the mode of the "
+              L"sensor transducer block: it stays in Out of Service mode. Press Finish to close the method.");
     EXPECT_EQ(ButtonText(kNext), L"Finish");
   }
   device_.Set(TcItem(1, L"tc_status"), com::Variant::UI1(0x28));

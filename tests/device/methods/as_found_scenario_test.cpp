@@ -104,9 +104,10 @@ TEST_F(AsFoundScenarioTest, ASensorTrimCancelledBeforeATrimPointKeepsTheUserTrim
                 {"tb1_sensor_cal_method_1", "tb1_cal_point_lo_1", "tb1_cal_point_hi_1", "tb1_mode_blk_target"},
                 ""};
   const Outcome run = Check(row);
-  // The undo ran and left the user trim found, which the device still held: no factory trim was written.
+  // The undo ran and left the user trim found, which the device still held: no factory trim was written; nor a
+  // calibrator mode the user never chose, which the device holds off as found.
   EXPECT_TRUE(run.Writes(L"tb1_sensor_cal_method_1").empty()) << run.Transcript();
-  EXPECT_FALSE(run.Writes(L"tb1_calibrator_mode").empty()) << run.Transcript();
+  EXPECT_TRUE(run.Writes(L"tb1_calibrator_mode").empty()) << run.Transcript();
 }
 
 TEST_F(AsFoundScenarioTest, HotBackupStartChecksEndTheMethodWithoutWriting) {

@@ -74,7 +74,12 @@ TEST_F(BlockModesScenarioTest, AllBlocksGoOutOfServiceOneAfterTheOther) {
     EXPECT_TRUE(run.looks[2 + i].nextEnabled);
   }
   EXPECT_EQ(run.looks[6].page, "DtmMethodMessage");
-  EXPECT_EQ(run.looks[6].message, L"The method is complete. Press Finish to close it.");
+  // It names each block in the mode it left it in.
+  EXPECT_EQ(run.looks[6].message,
+            L"The method is complete. The method leaves the resource block in Out of Service mode. The method leaves "
+            L"the sensor transducer block in Out of Service mode. The method leaves the LCD transducer block in Out "
+            L"of Service mode. The method leaves the advanced diagnostics block in Out of Service mode. Press Finish "
+            L"to close it.");
 
   // The four targets, in order, each followed by reads of that block's actual mode.
   const std::vector<std::string> writes = run.AllWrites();

@@ -189,10 +189,11 @@ TEST_F(CalibrationMethodTest, CancelInTheMiddleOfATrimUndoesItAndReturnsTheBlock
   EXPECT_EQ(run.looks[7].page, "ReturnToAutoMode");
   const std::vector<std::string> all = run.AllWrites();
   ASSERT_GE(all.size(), 3u) << run.Transcript();
-  // The undo puts back the calibration method found, switches the calibrator off, then Auto; the trim units,
-  // which the device holds as found (the units page kept them), need no write.
-  EXPECT_EQ(std::vector<std::string>(all.end() - 3, all.end()),
-            (std::vector<std::string>{"tb1_sensor_cal_method_1=103", "tb1_calibrator_mode=1", "tb1_mode_blk_target=8"}));
+  // The undo puts back the calibration method found, then Auto; the trim units, which the device holds as found
+  // (the units page kept them), and the calibrator, which it holds off as the user chose, need no write.
+  EXPECT_EQ(std::vector<std::string>(all.end() - 2, all.end()),
+            (std::vector<std::string>{"tb1_sensor_cal_method_1=103", "tb1_mode_blk_target=8"}));
+  EXPECT_EQ(run.Writes(L"tb1_calibrator_mode"), std::vector<std::string>{"1"}) << run.Transcript();
 }
 
 // The calibration date typed on its page after a trim: each field is read

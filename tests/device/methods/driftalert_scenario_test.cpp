@@ -47,7 +47,9 @@ TEST_F(DriftAlertScenarioTest, TheSettingsAreWrittenOutOfServiceAndTheBlockRetur
   EXPECT_EQ(run.looks[2].page, "EnterSensorDriftAlert");
   EXPECT_EQ(run.looks[3].page, "EnterDriftAlertDamping");
   EXPECT_EQ(run.looks[4].page, "ReturnDeviceToAutoMode");
-  EXPECT_EQ(run.looks[5].message, L"The method is complete. Press Finish to close it.");
+  EXPECT_EQ(run.looks[5].message,
+            L"The method is complete. The method leaves the sensor transducer block in Auto mode. Press Finish to close "
+            L"it.");
   std::vector<std::string> writes = run.AllWrites();
   // The start writes the sensors' upper values back first.
   ASSERT_GE(writes.size(), 2u) << run.Transcript();

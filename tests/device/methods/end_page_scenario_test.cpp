@@ -205,6 +205,12 @@ TEST_F(EndPageTest, TheMinMaxTrackingEndsAsStoppedAndReturnsOnlyABlockItTookOut)
   const Steps outOfService = {"--sim", "tb1_mode_blk_target=128", "--sim", "tb1_mode_blk_actual=128"};
   const Steps refused = {"--sim", "tb1_minmax_track_enable=1", "--sim-refuse", "tb1_minmax_track_enable"};
   const Steps toValue = {"--press", "Next", "--press", "Next", "--wait", "3000", "--look", "value"};
+  const std::wstring kStoppedStaysAuto =
+      L"The method stopped before it was complete. The method did not change the mode of the sensor transducer "
+      L"block: it stays in Auto mode. Press Finish to close it.";
+  const std::wstring kStoppedStaysOutOfService =
+      L"The method stopped before it was complete. The method did not change the mode of the sensor transducer "
+      L"block: it stays in Out of Service mode. Press Finish to close it.";
   const std::vector<ExitTableRow> rows = {
       // Taken out of service, then the tracking refused: the block goes back as found, as the end says.
       {{{"found in Auto, the tracking refused", kConfigureMinMax, refused,
@@ -214,25 +220,25 @@ TEST_F(EndPageTest, TheMinMaxTrackingEndsAsStoppedAndReturnsOnlyABlockItTookOut)
         L"The method stopped before it was complete. The block the method had taken Out of Service was returned "
         L"to Auto mode. Press Finish to close it."},
        {{"error", L"The device did not accept the value"}}},
-      // Found out of service: the method never changed the mode, and says nothing of it.
+      // Found out of service: the method never changed the mode, and says that it stays so.
       {{{"found out of service, the tracking refused", kConfigureMinMax, refused + outOfService,
          Steps{"--press", "Next", "--wait", "1000", "--set", "tb1_minmax_track_enable=0", "--press", "Next"} +
              ErrorToEnd()},
         found,
         {},
-        kStopped}},
-      // The block never leaves Auto: it did not go Out of Service, so it cannot have returned to Auto.
+        kStoppedStaysOutOfService}},
+      // The block never leaves Auto: it did not go Out of Service, so it cannot have returned to Auto; it stays there.
       {{{"the block never follows", kConfigureMinMax, {"--sim-mode-hold", "tb1"},
          Steps{"--press", "Next", "--press", "Next", "--look", "not out of service"} + Steps{"--end", "end"}},
         found,
         {},
-        kStopped},
+        kStoppedStaysAuto},
        {{"not out of service", L"The block did not go to Out of Service mode."}}},
       {{{"the mode refused", kConfigureMinMax, {"--sim-refuse", "tb1_mode_blk_target"},
          Steps{"--press", "Next", "--press", "Next", "--end", "end"}},
         found,
         {},
-        kStopped}},
+        kStoppedStaysAuto}},
   };
   CheckExits(rows);
 }

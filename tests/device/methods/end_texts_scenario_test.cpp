@@ -246,7 +246,7 @@ TEST_F(EndTextsTest, SensorTrimLastPageNamesTheFinishedTrimItsUnitsAndTheRecordT
         ToTrimChoice() + Steps{"--press", "Exit", "--press", "Next", "--press", "2210", "--press", "Next"} + End()},
        kTrimBlock + std::vector<std::string>{"tb1_sensor_cal_method_1"},
        {{"tb1_cal_unit_1", "degC", L"The device did not take back the trim units that sensor 1 had before this trim"}},
-       {method_scenario::kIncomplete, kReturnedToAuto}},
+       {method_scenario::kNotTakenBackEnd, kReturnedToAuto}},
       // The record pages after a finished trim: the trim and its units stay, so does the record as far as written.
       {{"cancel on the calibration date after a finished trim", kSensorTrim, kTrimDevice,
         ToTrimChoice() + StartTrim("Lower Trim") + TrimPoint("20") +
@@ -481,7 +481,7 @@ TEST_F(EndTextsTest, ACancelOnAStopPageStillSaysTheMethodStoppedAndWhy) {
       {{"cancel on the stop page", kDriftAlert, held, toStop + CancelToEnd()},
        {"tb1_drift_alert", "tb1_drift_alert_thresh"},
        {},
-       {L"The method stopped before it was complete. " + reason, L"Its way out was then cancelled."},
+       {L"The method stopped before it was complete. " + reason, L"You then cancelled its way out. Where each block is left: "},
        {L"The method was cancelled"},
        {{"stop", reason}}},
       // An alert mode the device refuses: the stop page names the mode by its entry and the item.
@@ -490,7 +490,7 @@ TEST_F(EndTextsTest, ACancelOnAStopPageStillSaysTheMethodStoppedAndWhy) {
        {"tb1_drift_alert", "tb1_drift_alert_thresh"},
        {},
        {L"The method stopped before it was complete. The method was stopped: " + refusedMode,
-        L"Its way out was then cancelled."},
+        L"You then cancelled its way out. Where each block is left: "},
        {L"The method was cancelled"},
        {{"stop", refusedMode}}},
       // Out of Service refused at the sensor configuration's start: the stop page names the target by the name
@@ -501,7 +501,7 @@ TEST_F(EndTextsTest, ACancelOnAStopPageStillSaysTheMethodStoppedAndWhy) {
        {"tb1_mode_blk_target", "tb1_sensor_type_1"},
        {},
        {L"The method stopped before it was complete. The method was stopped: " + refusedOutOfService,
-        L"Its way out was then cancelled."},
+        L"You then cancelled its way out. Where each block is left: "},
        {L"The method was cancelled"},
        {{"stop", refusedOutOfService}},
        {L"could not be read from or written to the device"}},

@@ -259,10 +259,36 @@ bool Says(const Outcome& run, const std::wstring& text) {
   return !run.looks.empty() && run.looks.back().message.find(text) != std::wstring::npos;
 }
 
-// The last page says that a block returned to a mode.
-bool SaysABlockReturned(const Outcome& run) {
-  return Says(run, L"returned to Auto mode") || Says(run, L"returned to Out of Service mode") ||
-         Says(run, L"returned to Manual mode") || Says(run, L"mode, the mode it was found in");
+// The names the last pages give the blocks, by the prefix of their items.
+const std::map<std::string, std::wstring> kBlockNames = {
+    {"rb", L"the resource block"},          {"tb1", L"the sensor transducer block"},
+    {"tb2", L"the LCD transducer block"},   {"tb3", L"the advanced diagnostics block"},
+    {"ai1", L"AI block 1"},                 {"ai2", L"AI block 2"},
+    {"ai3", L"AI block 3"},                 {"ai4", L"AI block 4"}};
+
+// The last page says that `block` (or a block it does not name) returned to a mode: the sentences that name
+// another block, which a method that goes through several tells each, do not count.
+bool SaysABlockReturned(const Outcome& run, const std::string& block) {
+  if (run.looks.empty()) return false;
+  std::wstring text;
+  std::wstring sentence;
+  const auto take = [&](const std::wstring& said) {
+    for (const auto& [prefix, name] : kBlockNames)
+      if (prefix != block && said.find(name) != std::wstring::npos) return;
+    text += said;
+  };
+  for (wchar_t c : run.looks.back().message) {
+    sentence += c;
+    if (c == L'.') {
+      take(sentence);
+      sentence.clear();
+    }
+  }
+  take(sentence);
+  for (const wchar_t* returned : {L"returned to Auto mode", L"returned to Out of Service mode",
+                                  L"returned to Manual mode", L"mode, the mode it was found in"})
+    if (text.find(returned) != std::wstring::npos) return true;
+  return false;
 }
 
 // The writes of a block's target mode (the item alone, or the whole mode record).
@@ -377,7 +403,7 @@ TEST_P(FoundModeStopTest, AStartThatStopsLeavesEveryItemAsFound) {
       EXPECT_FALSE(Says(run, L"The method is complete")) << run.Transcript();
       // A block that never left its mode is not said to have returned to it.
       if (!BlockLeft(run, method.block, found.code)) {
-        EXPECT_FALSE(SaysABlockReturned(run)) << run.Transcript();
+        EXPECT_FALSE(SaysABlockReturned(run, method.block)) << run.Transcript();
       }
     }
   }
@@ -446,7 +472,7 @@ TEST_P(FoundModeCancelTest, ACancelAtAnyPageLeavesTheBlockInTheModeItWasFoundIn)
       // changes' own: an AI block's return is told on its own pages.)
       if (method.block.rfind("ai", 0) == 0) continue;
       if (writes.empty() || !BlockLeft(run, method.block, found.code)) {
-        EXPECT_FALSE(SaysABlockReturned(run)) << run.Transcript();
+        EXPECT_FALSE(SaysABlockReturned(run, method.block)) << run.Transcript();
       } else if (!ranOn && asFound) {
         // Moved and put back: the last page says where the block is again.
         EXPECT_TRUE(Says(run, found.modeName) || Says(run, L"the mode it was found in")) << run.Transcript();
@@ -502,6 +528,160 @@ TEST_F(FoundModeExitsTest, AModeChangeWhoseBlockNeverFollowsFailsTheCommand) {
     const std::vector<std::string> back = ReadLines({"tb1_mode_blk_target"});
     ASSERT_EQ(back.size(), 1u);
     EXPECT_NE(back[0].find(c.targetAfter), std::string::npos) << back[0];
+  }
+}
+
+// Every way out of a method that could move a block - cancelled before any mode write, stopped at its start,
+// its block never going Out of Service, a return the device refuses, run to its end - ends on a page that says
+// where each such block is left, in the mode the device holds (read back in a new process): the mode it stays
+// in, or the mode it was returned to. A Cancel on the page that says the method stopped says which block stays
+// in which mode. The command's line names the block that never followed and the value not taken back.
+TEST_F(FoundModeExitsTest, EveryWayOutsLastPageSaysWhereEachBlockIsLeft) {
+  struct Case {
+    const char* name;
+    int id;
+    Steps device;                                // after a new transmitter
+    Steps steps;                                 // to the last page, noted as "end"
+    std::vector<std::wstring> said;              // each held by the last page
+    std::vector<std::pair<std::string, std::string>> modes;  // an item read back, and what its line holds
+    const char* notComplete;                     // held by the command's failure line ("": it does not fail)
+  };
+  const Steps cancelAtStart = {"--press", "Cancel", "--end", "end"};
+  // The sensor trim of sensor 1 on to its calibrator choice (the block Out of Service, the units kept).
+  const Steps kToTheCalibrator = {"--press", "Next", "--wait", "500", "--press", "Sensor 1", "--press", "Next",
+                                  "--press", "Next"};
+  // The sensor configuration of sensor 1 on to the wait for its AI block to go Out of Service, and on.
+  const Steps kToTheAIBlock = {"--press", "2209", "--press", "Next", "--press", "Next", "--wait", "1000", "--set",
+                               "tb1_sensor_type_1=129", "--press", "Next", "--set", "tb1_sensor_connection_1=3",
+                               "--press", "Next", "--press", "3020", "--press", "Next", "--set", "actualvalue=2",
+                               "--press", "Next", "--press", "Next", "--press", "Next", "--wait", "6000", "--press",
+                               "Next", "--wait", "3000", "--look", "AI block"};
+  const Steps tb1InManual = FoundIn("tb1", kFoundModes[1]);
+  const std::wstring tb1StaysAuto = L"The method did not change the mode of the sensor transducer block: it stays in Auto mode.";
+  const std::wstring tb1StaysManual =
+      L"The method did not change the mode of the sensor transducer block: it stays in Manual mode.";
+  const std::pair<std::string, std::string> tb1Auto{"tb1_mode_blk_actual", "= Auto "};
+  const Case cases[] = {
+      {"min/max tracking, cancelled at its start", 4025, {}, cancelAtStart,
+       {method_scenario::kCancelled, tb1StaysAuto}, {tb1Auto}, ""},
+      {"min/max tracking found in Manual, cancelled at its start", 4025, tb1InManual, cancelAtStart,
+       {method_scenario::kCancelled, tb1StaysManual}, {{"tb1_mode_blk_actual", "= Manual "}}, ""},
+      {"drift alert, cancelled at its start", 10400, {}, cancelAtStart, {method_scenario::kCancelled, tb1StaysAuto},
+       {tb1Auto}, ""},
+      {"sensor trim, cancelled at its start", 10100, {}, cancelAtStart, {method_scenario::kCancelled, tb1StaysAuto},
+       {tb1Auto}, ""},
+      {"sensor transducer block mode, cancelled at its start", 1100, {}, cancelAtStart,
+       {method_scenario::kCancelled, tb1StaysAuto}, {tb1Auto}, ""},
+      {"LCD block mode, cancelled at its start", 47, {}, cancelAtStart,
+       {method_scenario::kCancelled, L"The method did not change the mode of the LCD transducer block: it stays in Auto mode."},
+       {{"tb2_mode_blk_actual", "= Auto "}}, ""},
+      {"advanced diagnostics block mode, cancelled at its start", 48, {}, cancelAtStart,
+       {method_scenario::kCancelled,
+        L"The method did not change the mode of the advanced diagnostics block: it stays in Auto mode."},
+       {{"tb3_mode_blk_actual", "= Auto "}}, ""},
+      {"resource block mode, cancelled at its start", 49, {}, cancelAtStart,
+       {method_scenario::kCancelled, L"The method did not change the mode of the resource block: it stays in Auto mode."},
+       {{"rb_mode_blk_actual", "= Auto "}}, ""},
+      {"all out of service, cancelled at its start", 3100, {}, cancelAtStart,
+       {method_scenario::kCancelled, L"the resource block: it stays in Auto mode.", tb1StaysAuto,
+        L"the LCD transducer block: it stays in Auto mode.", L"the advanced diagnostics block: it stays in Auto mode."},
+       {{"rb_mode_blk_actual", "= Auto "}, tb1Auto}, ""},
+      {"return all to service, cancelled at its start", 3200, AllOutOfService(), cancelAtStart,
+       {method_scenario::kCancelled, L"the resource block: it stays in Out of Service mode.",
+        L"the sensor transducer block: it stays in Out of Service mode."},
+       {{"rb_mode_blk_actual", "= Out of Service "}, {"tb1_mode_blk_actual", "= Out of Service "}}, ""},
+      // Stopped at the start by the trend-scale rule, left with Finish, and cancelled on the page that says so.
+      {"min/max tracking, its trend scale's upper refused", 4025, {"--sim-refuse", "tb1_float_Sensor1_Upper"},
+       {"--end", "end"}, {method_scenario::kStopped, tb1StaysAuto}, {tb1Auto}, "refused"},
+      {"2-wire offset, its trend scale's upper refused", 4030, {"--sim-refuse", "tb1_float_Sensor1_Upper"},
+       {"--end", "end"}, {method_scenario::kStopped, L"stays in Auto mode"}, {tb1Auto}, "refused"},
+      {"sensor trim, its trend scale's upper refused, cancelled", 10100,
+       {"--sim-refuse", "tb1_float_Sensor1_Upper"}, {"--cancel-to-end", "end"},
+       {method_scenario::kStopped, L"stays in Auto mode"}, {tb1Auto}, "refused"},
+      // The block never goes Out of Service: the way out leaves it as found, and the page says so.
+      {"min/max tracking, its block never going Out of Service", 4025, {"--sim-mode-hold", "tb1"},
+       {"--press", "Next", "--wait", "500", "--press", "Next", "--wait", "1000", "--press", "Next", "--wait", "1000",
+        "--end", "end"},
+       {method_scenario::kStopped, tb1StaysAuto}, {tb1Auto, {"tb1_mode_blk_target", "= Auto "}}, "never reached"},
+      {"min/max tracking, its block never going Out of Service, its way out cancelled", 4025,
+       {"--sim-mode-hold", "tb1"},
+       {"--press", "Next", "--wait", "500", "--press", "Next", "--wait", "1000", "--press", "Cancel", "--end", "end"},
+       {method_scenario::kStopped, L"You then cancelled its way out. Where each block is left: " + tb1StaysAuto},
+       {tb1Auto}, "never reached"},
+      // Run to its end, the return to Auto refused: the block is left Out of Service, and the page says so.
+      {"min/max tracking, its return to Auto refused", 4025, {"--sim-refuse", "tb1_mode_blk_target=8"},
+       {"--press", "Next", "--press", "Next", "--wait", "1000", "--set", "tb1_minmax_track_enable=0", "--press",
+        "Next", "--wait", "1500", "--end", "end"},
+       {L"the sensor transducer block could not be returned to Auto mode"},
+       {{"tb1_mode_blk_target", "= Out of Service "}}, "(tb1_mode_blk_target)"},
+      // A block mode change whose block never follows: the line names the block.
+      {"sensor transducer block mode, its block never following", 1100, {"--sim-mode-hold", "tb1"},
+       {"--press", "Next", "--wait", "60000", "--end", "end"}, {L"it was still in Auto mode"},
+       {{"tb1_mode_blk_target", "= Out of Service "}}, "a block never reached the mode written to"},
+      {"LCD block mode, its block never following", 47, {"--sim-mode-hold", "tb2"},
+       {"--press", "Next", "--wait", "60000", "--end", "end"}, {L"it was still in Auto mode"},
+       {{"tb2_mode_blk_target", "= Out of Service "}}, "a block never reached the mode written to"},
+      {"all out of service, the LCD block never following", 3100, {"--sim-mode-hold", "tb2"},
+       {"--press", "Next", "--wait", "2500", "--press", "Next", "--wait", "2500", "--press", "Next", "--wait", "2500",
+        "--press", "Next", "--wait", "2500", "--press", "Next", "--end", "end"},
+       {method_scenario::kIncomplete, L"The block still reports Auto mode.",
+        L"The method leaves the resource block in Out of Service mode."},
+       {{"tb2_mode_blk_target", "= Out of Service "}}, "a block never reached the mode written to"},
+      // The sensor trim cancelled on its calibrator choice, before the user chose a mode: the device holds the
+      // calibrator off as found, so its way out writes none, and a refusal can neither fail the command nor go
+      // unsaid.
+      {"sensor trim, the calibrator refused, cancelled before it was chosen", 10100,
+       {"--sim-refuse", "tb1_calibrator_mode"}, kToTheCalibrator + cancelAtStart,
+       {method_scenario::kCancelled, method_scenario::kReturnedToAuto},
+       {tb1Auto, {"tb1_calibrator_mode", "= Off "}}, ""},
+      // Found on: the way out switches it off, and a refusal is said on the last page as on the command's line.
+      {"sensor trim, the calibrator found on and refused off, cancelled before it was chosen", 10100,
+       {"--sim", "tb1_calibrator_mode=2", "--sim-refuse", "tb1_calibrator_mode"}, kToTheCalibrator + cancelAtStart,
+       {method_scenario::kCancelled, L"The device did not switch the active calibrator off",
+        method_scenario::kReturnedToAuto},
+       {tb1Auto, {"tb1_calibrator_mode", "= On "}}, "Calibrator mode (tb1_calibrator_mode)"},
+      // The sensor configuration cancelled while its AI block is Out of Service gives it back its mode and
+      // says so; a return the device refuses is told naming the mode once.
+      {"sensor configuration, cancelled with its AI block Out of Service", 5000, {}, kToTheAIBlock + cancelAtStart,
+       {method_scenario::kCancelled, L"The method returned AI block 1 to Auto mode, the mode it was found in."},
+       {{"ai1_mode_blk_target", "= Auto "}, tb1Auto}, ""},
+      {"sensor configuration, cancelled with its AI block Out of Service, its return refused", 5000,
+       {"--sim-refuse", "ai1_mode_blk_target=8"}, kToTheAIBlock + cancelAtStart,
+       {method_scenario::kCancelled, L"The device did not take AI block 1 back to Auto mode, the mode it was found in"},
+       {{"ai1_mode_blk_target", "= Out of Service "}}, "Mode blk target (ai1_mode_blk_target)"},
+      // Trim units found that the device does not take back: the line names them, not a change that failed.
+      {"sensor trim, its trim units found out of the list", 10100, {"--sim", "tb1_cal_unit_1=1010"},
+       {"--press", "Next", "--wait", "500", "--press", "Sensor 1", "--press", "Next", "--set", "tb1_cal_unit_1=1001",
+        "--press", "Next", "--press", "Next", "--press", "Exit", "--press", "Next", "--wait", "3000", "--press", "Exit",
+        "--press", "Next", "--end", "end"},
+       {method_scenario::kNotTakenBackEnd, method_scenario::kReturnedToAuto}, {tb1Auto, {"tb1_cal_unit_1", "= degC "}},
+       "the device did not take back the value found for Cal unit 1 (tb1_cal_unit_1)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Outcome run = Run(Scenario{c.name, c.id, Steps{"--sim-reset"} + c.device, c.steps});
+    ASSERT_FALSE(run.looks.empty()) << run.Transcript();
+    EXPECT_TRUE(run.looks.back().finish) << run.Transcript();
+    for (const std::wstring& text : c.said) {
+      EXPECT_TRUE(Says(run, text)) << platform::Narrow(text) << "\n" << run.Transcript();
+    }
+    EXPECT_FALSE(Says(run, method_scenario::kComplete)) << run.Transcript();
+    if (*c.notComplete == '\0') {
+      EXPECT_EQ(run.notComplete, "") << run.Transcript();
+    } else {
+      EXPECT_NE(run.notComplete.find(c.notComplete), std::string::npos) << run.Transcript();
+      // A block that never followed is named by its target item.
+      if (std::string(c.notComplete) == "a block never reached the mode written to") {
+        EXPECT_NE(run.notComplete.find("(" + c.modes.front().first + ")"), std::string::npos) << run.Transcript();
+      }
+    }
+    std::vector<std::string> items;
+    for (const auto& mode : c.modes) items.push_back(mode.first);
+    const std::vector<std::string> back = ReadLines(items);
+    ASSERT_EQ(back.size(), c.modes.size());
+    for (std::size_t i = 0; i < back.size(); ++i) {
+      EXPECT_NE(back[i].find(c.modes[i].second), std::string::npos) << back[i] << "\n" << run.Transcript();
+    }
   }
 }
 

@@ -29,7 +29,9 @@ TEST_F(MinMaxScenarioTest, ABlockInAutoIsTakenOutOfServiceAndReturnedToAuto) {
   EXPECT_EQ(run.looks[0].page, "ConfigureMinMaxTracking");
   EXPECT_EQ(run.looks[1].page, "GoOOSMethodPage");
   EXPECT_EQ(run.looks[2].page, "DtmMethodMessage");
-  EXPECT_EQ(run.looks[2].message, L"The method is complete. Press Finish to close it.");
+  EXPECT_EQ(run.looks[2].message,
+            L"The method is complete. The block the method had taken Out of Service was returned to Auto mode. Press "
+            L"Finish to close it.");
   EXPECT_EQ(run.Writes(L"tb1_minmax_track_enable"), std::vector<std::string>{"0"});
   EXPECT_EQ(run.Writes(L"tb1_mode_blk_target"), (std::vector<std::string>{"128", "8"}));
   EXPECT_NE(ReadBack({"tb1_mode_blk_target"}).find("Auto"), std::string::npos);
@@ -42,7 +44,9 @@ TEST_F(MinMaxScenarioTest, ABlockOutOfServiceIsWrittenWithoutAModeChange) {
   ASSERT_EQ(run.code, 0) << run.Transcript();
   ASSERT_EQ(run.looks.size(), 2u) << run.Transcript();
   EXPECT_EQ(run.looks[0].page, "ConfigureMinMaxTrackingValue");
-  EXPECT_EQ(run.looks[1].message, L"The method is complete. Press Finish to close it.");
+  EXPECT_EQ(run.looks[1].message,
+            L"The method is complete. The method did not change the mode of the sensor transducer block: it stays in "
+            L"Out of Service mode. Press Finish to close it.");
   EXPECT_EQ(run.Writes(L"tb1_minmax_track_enable"), std::vector<std::string>{"0"});
   EXPECT_TRUE(run.Writes(L"tb1_mode_blk_target").empty());
 }

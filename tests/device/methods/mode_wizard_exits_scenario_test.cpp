@@ -141,8 +141,8 @@ TEST_F(ModeWizardExitsTest, TheFactoryRestoreOfABlockThatNeverFollowsEndsOnItsAb
        kRestoreItems,
        {},
        std::wstring(kStopped) +
-           L" The block did not go to Out of Service mode. The method cannot continue. The transducer block stays in "
-           L"Auto mode. Its way out was then cancelled. Press Finish to close it."},
+           L" The block did not go to Out of Service mode. The method cannot continue. You then cancelled its way "
+           L"out. Where each block is left: The transducer block stays in Auto mode. Press Finish to close it."},
   };
   for (const ExitRow& row : rows) {
     SCOPED_TRACE(row.scenario.name);
@@ -189,18 +189,21 @@ TEST_F(ModeWizardExitsTest, EveryCancelOfTheMinMaxTrackingOfABlockThatFollowsLat
 TEST_F(ModeWizardExitsTest, TheMinMaxTrackingOfABlockThatNeverFollowsEndsOnItsAbortPage) {
   const Steps held = {"--sim-mode-hold", "tb1"};
   const Steps toAbort = {"--press", "Next", "--press", "Next", "--look", "abort"};
+  // The block never left Auto: the last page says it stays there.
+  const std::wstring kTransducerStaysAuto =
+      L"The method did not change the mode of the sensor transducer block: it stays in Auto mode.";
   const std::vector<ExitRow> rows = {
       {{"next on the abort page", kMinMaxTracking, held,
         toAbort + Steps{"--press", "Next", "--look", "return", "--wait", "1100", "--look", "end"}},
        kMinMaxItems,
        {},
-       std::wstring(kStopped) + L" Press Finish to close it."},
+       std::wstring(kStopped) + L" " + kTransducerStaysAuto + L" Press Finish to close it."},
       {{"cancel on the abort page", kMinMaxTracking, held, toAbort + kCancelToEnd},
        kMinMaxItems,
        {},
        std::wstring(kStopped) +
-           L" The block did not go to Out of Service mode. The method cannot continue. Its way out was then "
-           L"cancelled. Press Finish to close it."},
+           L" The block did not go to Out of Service mode. The method cannot continue. You then cancelled its way "
+           L"out. Where each block is left: " + kTransducerStaysAuto + L" Press Finish to close it."},
   };
   for (const ExitRow& row : rows) {
     SCOPED_TRACE(row.scenario.name);

@@ -95,11 +95,14 @@ class SensorConfigScenarioTest : public method_scenario::MethodScenarioTest {
 constexpr wchar_t kCancelled[] = L"The method was cancelled.";
 constexpr wchar_t kStopped[] = L"The method stopped before it was complete.";
 constexpr wchar_t kBackInAuto[] = L"The transducer block has returned to Auto mode.";
+// The AI block the method took Out of Service for its units, back in the mode it was found in.
+constexpr wchar_t kAIReturned[] = L"The method returned AI block 1 to Auto mode, the mode it was found in.";
 // A block found Out of Service that no page of the method moved.
 constexpr wchar_t kOutOfService[] =
     L"The method did not change the mode of the sensor transducer block: it stays in Out of Service mode.";
+// `ai`: where the AI block the method took Out of Service is left, when it did ("" none).
 std::wstring Ending(const std::wstring& how, const std::vector<std::wstring>& kept,
-                   const std::wstring& mode = kBackInAuto) {
+                   const std::wstring& mode = kBackInAuto, const std::wstring& ai = L"") {
   std::wstring text = how;
   if (kept.empty()) {
     text += L" No configuration value the method wrote was kept.";
@@ -108,6 +111,7 @@ std::wstring Ending(const std::wstring& how, const std::vector<std::wstring>& ke
     for (std::size_t i = 0; i < kept.size(); ++i) text += (i == 0 ? L"" : L", ") + kept[i];
     text += L".";
   }
+  if (!ai.empty()) text += L" " + ai;
   return text + L" " + mode + L" Press Finish to close it.";
 }
 
@@ -208,13 +212,13 @@ std::vector<ExitRow> ExitRows() {
       {"AI block 1 found for its units", {}, ToTheAIWarning(), "PutAIBlockOOS", "Cancel", offset,
        Ending(kCancelled, offsetText)},
       {"AI block 1 going Out of Service", {}, ToTheAIWait(), "AIBlockModeChangeWait", "Cancel", offset,
-       Ending(kCancelled, offsetText)},
+       Ending(kCancelled, offsetText, kBackInAuto, kAIReturned)},
       {"AI block 1 Out of Service for its units", {}, ToTheAIUnits(), "SelectNewUnitsForSensorOne", "Cancel", offset,
-       Ending(kCancelled, offsetText)},
+       Ending(kCancelled, offsetText, kBackInAuto, kAIReturned)},
       {"AI block 1 units confirmed", {}, AIUnitsConfirmed(), "ReturnBlockToAuto", "Cancel", units,
-       Ending(kCancelled, unitsText)},
+       Ending(kCancelled, unitsText, kBackInAuto, kAIReturned)},
       {"AI block 1 returning to Auto", {}, AIUnitsConfirmed() + Steps{"--press", "Next"}, "AIBlockModeChangeAutoWait",
-       "Cancel", units, Ending(kCancelled, unitsText)},
+       "Cancel", units, Ending(kCancelled, unitsText, kBackInAuto, kAIReturned)},
       // No to the units: the block's own return to Auto is still to come.
       {"transducer block returning to Auto", {}, OffsetConfirmed() + Steps{"--press", "3001", "--press", "Next"},
        "ReturningDeviceToAutoMode", "Cancel", offset, Ending(kCancelled, offsetText)},
@@ -223,7 +227,9 @@ std::vector<ExitRow> ExitRows() {
        {"--sim", "ai1_mode_blk_target=128", "--sim", "ai1_mode_blk_actual=128"},
        ToTheOptions() + Steps{"--press", "3021", "--press", "Next", "--press", "3000", "--press", "Next"} +
            Waits(5500, 500) + Steps{"--press", "Next"} + Waits(5500, 500) + Steps{"--press", "Next"},
-       "SelectNewUnitsForSensorOne", "Cancel", configured, Ending(kCancelled, configuredText)},
+       "SelectNewUnitsForSensorOne", "Cancel", configured,
+       Ending(kCancelled, configuredText, kBackInAuto,
+              L"The method did not change the mode of AI block 1: it stays in Out of Service mode.")},
       // A block found Out of Service: the first round configures sensor 1 and
       // ends; the second is given up after sensor 2's type was written. The
       // first round's configuration stays, and the block is left Out of

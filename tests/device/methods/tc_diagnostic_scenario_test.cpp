@@ -46,7 +46,8 @@ class TcDiagnosticScenarioTest : public method_scenario::MethodScenarioTest {};
 // notice.
 TEST_F(TcDiagnosticScenarioTest, TheShippedTransmitterHasTheOptionItsLicenceShows) {
   const std::wstring notice =
-      L"The device does not have the thermocouple diagnostic option. Press Finish to close the method.";
+      L"The device does not have the thermocouple diagnostic option. The method did not change the mode of the sensor "
+      L"transducer block: it stays in Auto mode. Press Finish to close the method.";
   struct Case {
     std::vector<std::string> device;
     const char* page;  // the class of the page

@@ -326,7 +326,8 @@ TEST_F(UserTruthTest, ATransducerBlockFoundInManualIsLeftInAutoAndTheLastPageSay
                        kTransducerStaysManual),
       UntouchedRow("hot backup cancelled on its first page", 10000, hotBackup, kTransducerStaysManual),
       UntouchedRow("2-wire offset cancelled on its first page", 4030, {}, kTransducerStaysManual),
-      UntouchedRow("drift alert cancelled on its first page", 10400, {}, L"The method was cancelled. Press Finish"),
+      UntouchedRow("drift alert cancelled on its first page", 10400, {},
+                   std::wstring(kCancelled) + L" " + kTransducerStaysManual + L" Press Finish"),
   };
   for (Row& row : rows) {
     if (row.exit.lastLook == kTransducerPutInAuto) {
