@@ -434,20 +434,26 @@ std::optional<TransferItemNote> DownloadHandler::LeftAsTheDeviceHoldsIt(const st
   return TransferItemNote{name, L"not changed in the project, left as the device holds it"};
 }
 
-bool DownloadHandler::KeptTextOfDevice(const ItemValue& value) {
-  if (!_Dtm) return false;
-  const DataItemDefinition* definition = _DtmConfigurationHelper != nullptr
-                                             ? _DtmConfigurationHelper->GetDataItemDefinition(value.GetName())
-                                             : nullptr;
+std::optional<ItemValueResult> DownloadHandler::DeviceValueOf(const std::wstring& name,
+                                                             const DataItemDefinition** definition) {
+  *definition = _DtmConfigurationHelper != nullptr ? _DtmConfigurationHelper->GetDataItemDefinition(name) : nullptr;
+  if (!_Dtm) return std::nullopt;
   ItemValueResult device;
-  const StatusCode read = _Dtm->ReadDeviceItem(Item(value.GetName()), device);
-  if (IsFailedStatus(read) || IsFailedStatus(device.GetStatus())) return false;
+  const StatusCode read = _Dtm->ReadDeviceItem(Item(name), device);
+  if (IsFailedStatus(read) || IsFailedStatus(device.GetStatus())) return std::nullopt;
+  return device;
+}
+
+bool DownloadHandler::KeptTextOfDevice(const ItemValue& value) {
+  const DataItemDefinition* definition = nullptr;
+  const std::optional<ItemValueResult> device = DeviceValueOf(value.GetName(), &definition);
+  if (!device) return false;
   // The text the offline data set keeps of a value (OffLineDataSource): a
   // Float as the shortest text of its float, every other value as its text.
   try {
     const std::wstring kept = definition != nullptr && definition->GetDataType() == DataItemType_Float
-                                  ? FloatValueText(device.GetFloatValue())
-                                  : device.GetStringValue();
+                                  ? FloatValueText(device->GetFloatValue())
+                                  : device->GetStringValue();
     return ItemValueText(value) == kept;
   } catch (const std::exception&) {
     return false;
@@ -455,15 +461,11 @@ bool DownloadHandler::KeptTextOfDevice(const ItemValue& value) {
 }
 
 bool DownloadHandler::DeviceHoldsValue(const ItemValue& value) {
-  if (!_Dtm) return false;
-  const DataItemDefinition* definition = _DtmConfigurationHelper != nullptr
-                                             ? _DtmConfigurationHelper->GetDataItemDefinition(value.GetName())
-                                             : nullptr;
-  ItemValueResult device;
-  const StatusCode read = _Dtm->ReadDeviceItem(Item(value.GetName()), device);
-  if (IsFailedStatus(read) || IsFailedStatus(device.GetStatus())) return false;
+  const DataItemDefinition* definition = nullptr;
+  const std::optional<ItemValueResult> device = DeviceValueOf(value.GetName(), &definition);
+  if (!device) return false;
   const DataItemType type = definition != nullptr ? definition->GetDataType() : DataItemType_String;
-  return _Dtm->ComparedText(type, value) == _Dtm->ComparedText(type, device);
+  return _Dtm->ComparedText(type, value) == _Dtm->ComparedText(type, *device);
 }
 
 std::vector<std::wstring> DownloadHandler::GroupOf(const std::wstring& name, const ItemValueCollection& values) {

@@ -67,6 +67,10 @@ class DownloadHandler : public UploadDownloadBase {
   // Whether the device holds the value already (compared as the online
   // compare does); false when its value cannot be read.
   bool DeviceHoldsValue(const ItemValue& value);
+  // The device's value of the item, as read for the change, with the item's
+  // definition (null when the configuration has none); nothing where it
+  // could not be read.
+  std::optional<ItemValueResult> DeviceValueOf(const std::wstring& name, const DataItemDefinition** definition);
   // Whether the value is the very text the offline data set keeps of the
   // device's value (an upload's); false when its value cannot be read.
   bool KeptTextOfDevice(const ItemValue& value);

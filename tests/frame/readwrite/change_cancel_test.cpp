@@ -33,6 +33,7 @@
 #include "platform/com/recordinfo.h"
 #include "platform/com/safearray.h"
 #include "platform/xml/dom.h"
+#include "tests/frame/core/DeviceState.h"
 #include "tests/frame/core/FrameCoreFixture.h"
 
 namespace change_cancel_test {
@@ -71,47 +72,24 @@ std::vector<BusWrite> WritesOf(const std::string& log) {
 
 class ChangeCancelTest : public frame_test::DeviceProjectTest {
  protected:
-  // Every settable item of the device (static storage, read/write), as a new
-  // process reads it: "NAME = VALUE" lines.
-  std::vector<std::string> Settable() {
-    if (settable_.empty()) {
-      xml::Document configuration;
-      EXPECT_TRUE(configuration.load(platform::Widen(DTM_SOURCE_DIR "/data/DtmConfiguration.xml")));
-      std::map<std::string, bool> dynamic;
-      for (const xml::Node& item : configuration.documentElement().selectNodes(
-               L"//*[local-name()='dataItem' and @storageType='Dynamic']"))
-        dynamic[platform::Narrow(item.getAttribute(L"name").value_or(L""))] = true;
-      const CommandResult listed = RunCommand({"items", project_});
-      EXPECT_EQ(listed.code, 0) << listed.out << listed.err;
-      std::istringstream lines(listed.out);
-      for (std::string line; std::getline(lines, line);) {
-        if (line.size() < 3 || line[2] == ' ' || line.find(" read/write") == std::string::npos) continue;
-        std::string name = line.substr(2, line.find(' ', 2) - 2);
-        if (dynamic.count(name) == 0) settable_.push_back(std::move(name));
-      }
-      EXPECT_GT(settable_.size(), 100u);
-    }
-    std::vector<std::string> args = {"read", project_};
-    args.insert(args.end(), settable_.begin(), settable_.end());
-    args.insert(args.end(), {"tb1_mode_blk_actual", "ai1_mode_blk_actual"});
-    const CommandResult read = RunCommand(args);
-    EXPECT_EQ(read.code, 0) << read.out << read.err;
-    std::vector<std::string> held;
-    std::istringstream lines(read.out);
+  // The device as a new process reads it: every item that holds a state,
+  // and the actual modes of the two blocks the change takes out.
+  std::map<std::string, std::string> Held() {
+    std::map<std::string, std::string> held = frame_test::DeviceState(project_);
+    const CommandResult modes = RunCommand({"read", project_, "tb1_mode_blk_actual", "ai1_mode_blk_actual"});
+    EXPECT_EQ(modes.code, 0) << modes.out << modes.err;
+    std::istringstream lines(modes.out);
     for (std::string line; std::getline(lines, line);)
-      if (line.starts_with("  ")) held.push_back(line);
-    EXPECT_EQ(held.size(), settable_.size() + 2) << read.out;
+      if (line.starts_with("  ")) held[line.substr(2, line.find(' ', 2) - 2)] = line;
+    EXPECT_EQ(held.count("tb1_mode_blk_actual") + held.count("ai1_mode_blk_actual"), 2u) << modes.out;
     return held;
   }
-
- private:
-  std::vector<std::string> settable_;
 };
 
 TEST_F(ChangeCancelTest, AWriteWithdrawnDuringItsChangeGoesBackWithItsBlocksWaitedForAndTheLockLast) {
   const CommandResult reset = RunCommand({"read", project_, "rb_tag_desc", "--sim-reset", "--sim", "rb_write_lock=2"});
   ASSERT_EQ(reset.code, 0) << reset.out << reset.err;
-  const std::vector<std::string> found = Settable();
+  const std::map<std::string, std::string> found = Held();
 
   // The device as the earlier commands left it, in this process.
   const fs::path statePath = frame::cmd::SimulatorStatePath(project_);
@@ -222,7 +200,7 @@ TEST_F(ChangeCancelTest, AWriteWithdrawnDuringItsChangeGoesBackWithItsBlocksWait
         << log;
 
   // A new process reads the whole device as found.
-  EXPECT_EQ(Settable(), found);
+  EXPECT_EQ(Held(), found);
 }
 
 }  // namespace
