@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "CoreLib/DtmLib/ChangeOutcome.h"
 #include "CoreLib/DtmLib/Configuration/DtmConfigurationHelper.h"
 #include "CoreLib/DtmLib/Configuration/UseCaseDefinition.h"
 #include "frame/core/ActiveXHost.h"
@@ -42,9 +43,16 @@ std::string ItemName(const std::wstring& item, const std::function<std::wstring(
 }
 
 std::string ItemNames(const std::vector<std::wstring>& items,
-                      const std::function<std::wstring(const std::wstring&)>& label) {
+                      const std::function<std::wstring(const std::wstring&)>& label,
+                      const std::function<std::wstring(const std::wstring&)>& block = {}) {
   std::string names;
-  for (const std::wstring& item : items) names += (names.empty() ? "" : ", ") + ItemName(item, label);
+  for (const std::wstring& item : items) {
+    // Every block's target mode has the same label: the block tells which it is.
+    const std::wstring blockName = block ? block(item) : std::wstring();
+    names += (names.empty() ? "" : ", ") +
+             (blockName.empty() ? ItemName(item, label)
+                                : "the target mode of " + N(blockName) + " (" + platform::Narrow(item) + ")");
+  }
   return names;
 }
 
@@ -215,14 +223,15 @@ std::string GiveUpLine(const GiveUp& giveUp) {
 }
 
 std::string OutcomeFailure(const MethodOutcome& outcome,
-                           const std::function<std::wstring(const std::wstring&)>& label) {
+                           const std::function<std::wstring(const std::wstring&)>& label,
+                           const std::function<std::wstring(const std::wstring&)>& block) {
   if (!outcome.FailsCommand()) return {};
   std::vector<std::string> parts;
   const std::vector<std::wstring> failed = outcome.RefusedItems();
   const bool stopped = outcome.Stopped();
   if (!failed.empty()) {
     parts.push_back((stopped ? "it stopped: the device refused or did not answer " : "the device refused or did not answer ") +
-                    std::string("a read or write of ") + ItemNames(failed, label));
+                    std::string("a read or write of ") + ItemNames(failed, label, block));
   } else if (stopped && outcome.faults.empty()) {
     parts.push_back("it stopped before it was complete");
   }
@@ -231,9 +240,15 @@ std::string OutcomeFailure(const MethodOutcome& outcome,
   if (outcome.end == MethodEnd::kIncomplete || outcome.end == MethodEnd::kCancelledIncomplete)
     parts.push_back("not every change took effect");
   if (!outcome.notTakenBack.empty())
-    parts.push_back("the device did not take back the value found for " + ItemNames(outcome.notTakenBack, label));
-  if (!outcome.notReached.empty())
-    parts.push_back("a block never reached the mode written to " + ItemNames(outcome.notReached, label));
+    parts.push_back("the device did not take back the value found for " +
+                    ItemNames(outcome.notTakenBack, label, block));
+  for (const std::wstring& target : outcome.notReached) {
+    const std::wstring blockName = block ? block(target) : std::wstring();
+    parts.push_back(blockName.empty()
+                        ? "a block never reached the mode written to " + ItemName(target, label)
+                        : N(blockName) + " never reached the mode written to its target (" +
+                              platform::Narrow(target) + ")");
+  }
   std::string text;
   for (const std::string& part : parts) text += (text.empty() ? "" : "; ") + part;
   return text;
@@ -381,7 +396,11 @@ bool MethodEnds::Finish(std::ostream& out, std::ostream& err) {
       ok = false;
       continue;
     }
-    const std::string failure = OutcomeFailure(*outcome, [&texts](const std::wstring& item) { return texts.Label(item); });
+    const std::string failure = OutcomeFailure(
+        *outcome, [&texts](const std::wstring& item) { return texts.Label(item); },
+        [&texts](const std::wstring& item) {
+          return DtmLib::BlockNameOfTarget([&texts](const std::wstring& key) { return texts.String(key); }, item);
+        });
     if (failure.empty()) continue;
     err << "dtmframe: method " << watched.functionId << " did not complete: " << failure << "\n";
     ok = false;

@@ -112,8 +112,10 @@ std::string GiveUpLine(const GiveUp& giveUp);
 
 // Why a method's outcome fails the command, in words for the user, naming
 // the items (by `label`, which gives the label a DTM shows for an item, or
-// empty); empty when it does not fail the command.
-std::string OutcomeFailure(const MethodOutcome& outcome, const std::function<std::wstring(const std::wstring&)>& label);
+// empty) and a block's target mode by its block (`block` gives the block of
+// a target mode item, or empty); empty when it does not fail the command.
+std::string OutcomeFailure(const MethodOutcome& outcome, const std::function<std::wstring(const std::wstring&)>& label,
+                           const std::function<std::wstring(const std::wstring&)>& block = {});
 
 class MethodEnds {
  public:

@@ -53,12 +53,14 @@ int ConfigureThermocoupleTriggerLevel::HandleOKBtnClick() {
   const LONG active = thermocouple::IntVariable(*this, thermocouple::kTcActive);
   const LONG sensors = thermocouple::SensorsOf(both, sensor);
   LONG taken = 0;
+  LONG refused = 0;
   const bool written = thermocouple::WriteSensorItem(*this, "ConfigureThermocoupleTriggerLevel::HandleOKBtnClick",
-                                                     &thermocouple::SensorItems::trigger, both, sensor, value, &taken);
+                                                     &thermocouple::SensorItems::trigger, both, sensor, value, &taken, &refused);
   // The trigger the device took stays whichever way the method is left; one it refused keeps the one it had.
   thermocouple::NoteTriggerKept(*this, taken, value);
   if (!written) {
-    thermocouple::NoteRefused(*this, sensors & ~taken, true);
+    thermocouple::NoteRefused(*this, sensors & refused, true);
+    thermocouple::NoteNotKept(*this, sensors & ~taken & ~refused, true);
     return 0;
   }
 

@@ -42,11 +42,13 @@ int ConfigureThremocoupleValue::HandleOKBtnClick() {
   const LONG sensor = thermocouple::IntVariable(*this, thermocouple::kSensorNumber);
   const LONG sensors = thermocouple::SensorsOf(both, sensor);
   LONG taken = 0;
+  LONG refused = 0;
   if (!thermocouple::WriteSensorItem(*this, "ConfigureThremocoupleValue::HandleOKBtnClick",
-                                     &thermocouple::SensorItems::active, both, sensor, value, &taken)) {
+                                     &thermocouple::SensorItems::active, both, sensor, value, &taken, &refused)) {
     // The end page names what the device took and what it refused.
     thermocouple::NoteActiveKept(*this, taken, value);
-    thermocouple::NoteRefused(*this, sensors & ~taken, false);
+    thermocouple::NoteRefused(*this, sensors & refused, false);
+    thermocouple::NoteNotKept(*this, sensors & ~taken & ~refused, false);
     return 0;
   }
 

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "CoreLib/DtmLib/ChangeOutcome.h"
 #include "CoreLib/DtmLib/Gui/DtmMethodWizard.h"
 #include "CoreLib/DtmLib/Log.h"
 #include "CoreLib/DtmLib/StatusCode.h"
@@ -32,8 +33,9 @@ Choice ReadChoice(CVarnPDtmMethodPage& page, LONG& value) {
 }
 
 bool WriteSensorItem(CVarnPDtmMethodPage& page, const char* where, const wchar_t* SensorItems::*member, bool both,
-                     LONG sensor, LONG value, LONG* taken) {
+                     LONG sensor, LONG value, LONG* taken, LONG* refused) {
   if (taken != nullptr) *taken = 0;
+  if (refused != nullptr) *refused = 0;
   DtmLib::ItemValueCollection values;
   if (both) {
     values.Add(DtmLib::ItemValue(kSensor1.*member, com::Variant::Int(value).raw()));
@@ -53,6 +55,8 @@ bool WriteSensorItem(CVarnPDtmMethodPage& page, const char* where, const wchar_t
       DTM_LOG_ERROR(where << " WriteItem Failed for " << DtmLib::WStringToString(item.GetName())
                           << " statusCode " << status);
       written = false;
+      if (refused != nullptr && DtmLib::IsFailedAccess(status))
+        *refused |= item.GetName() == kSensor1.*member ? 1 : 2;
     } else if (DtmLib::IsWrittenStatus(answer)) {
       anyTaken = true;
       if (taken != nullptr) *taken |= item.GetName() == kSensor1.*member ? 1 : 2;
@@ -98,6 +102,12 @@ void NoteTriggerKept(CVarnPDtmMethodPage& page, LONG sensors, LONG trigger) {
 
 void NoteRefused(CVarnPDtmMethodPage& page, LONG sensors, bool trigger) {
   const wchar_t* key = trigger ? L"TC_Diagnostic_Trigger_Refused_label" : L"TC_Diagnostic_Active_Refused_label";
+  NotePerSensor(page, sensors, trigger ? L"tc_trigger_" : L"tc_active_",
+                [&](LONG sensor) { return ComposeText(page, key, {std::int64_t{sensor}}); });
+}
+
+void NoteNotKept(CVarnPDtmMethodPage& page, LONG sensors, bool trigger) {
+  const wchar_t* key = trigger ? L"TC_Diagnostic_Trigger_Not_Kept_label" : L"TC_Diagnostic_Active_Not_Kept_label";
   NotePerSensor(page, sensors, trigger ? L"tc_trigger_" : L"tc_active_",
                 [&](LONG sensor) { return ComposeText(page, key, {std::int64_t{sensor}}); });
 }

@@ -147,21 +147,26 @@ Choice ReadChoice(CVarnPDtmMethodPage& page, LONG& value);
 // else to sensor `sensor`'s. Both results are checked; a failed one ends the
 // method through ShowAbortMessageReturnToAuto with
 // "Abort_On_Builtin_Error_Label" and answers false. `taken`, when given, gets
-// the sensors whose item the device took (bit 1 sensor 1, bit 2 sensor 2).
+// the sensors whose item the device took (bit 1 sensor 1, bit 2 sensor 2);
+// `refused`, when given, those whose item the device refused or did not
+// answer (a sensor in neither was put back or not sent with the change).
 // Once the device took an item, the abort page "ReturnToNormalCal" (the
 // device keeps the settings written so far) is registered: a way out before
 // the first write the device took has nothing to say of them.
 bool WriteSensorItem(CVarnPDtmMethodPage& page, const char* where, const wchar_t* SensorItems::*member, bool both,
-                     LONG sensor, LONG value, LONG* taken = nullptr);
+                     LONG sensor, LONG value, LONG* taken = nullptr, LONG* refused = nullptr);
 
 // What the end page of a method left before it completes says of each
 // sensor the user set up (a note of its own per sensor and setting, which a
 // later write replaces): the diagnostic switched on or off stays so; the
-// trigger written stays; a setting the device refused keeps the one it had.
-// `sensors` as `taken` above.
+// trigger written stays; a setting the device refused keeps the one it had;
+// a setting put back or not sent because the change was not taken whole
+// keeps the one it had too, without being called refused. `sensors` as
+// `taken` above.
 void NoteActiveKept(CVarnPDtmMethodPage& page, LONG sensors, LONG active);
 void NoteTriggerKept(CVarnPDtmMethodPage& page, LONG sensors, LONG trigger);
 void NoteRefused(CVarnPDtmMethodPage& page, LONG sensors, bool trigger);
+void NoteNotKept(CVarnPDtmMethodPage& page, LONG sensors, bool trigger);
 // The baseline reset of `sensor` wrote `active` to its diagnostic: off
 // (1) leaves it off until the second write, on (2) reset the baseline.
 void NoteResetStep(CVarnPDtmMethodPage& page, LONG sensor, LONG active);

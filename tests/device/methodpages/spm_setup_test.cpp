@@ -444,6 +444,23 @@ TEST_F(SpmSetupTest, TheLastPageNamesTheThresholdsTakenRefusedAndUnconfirmed) {
        format(L"SPM_Learning_Thresholds_Partly_Taken_label", {mean + L", " + low, high})},
       {"all refused", kDeviceErrorFirst, kDeviceErrorFirst, kDeviceErrorFirst,
        format(L"SPM_Learning_Thresholds_Refused_label", {mean + L", " + low + L", " + high})},
+      // Put back or never sent because another threshold was refused: kept,
+      // but refused by no one, and named apart from the one refused.
+      {"one refused, two put back", DtmLib::Status::kPutBack, DtmLib::Status::kPutBack, kDeviceErrorFirst,
+       format(L"SPM_Learning_Thresholds_Refused_label", {high}) + L" " +
+           format(L"SPM_Learning_Thresholds_Put_Back_label",
+                  {Text(L"tb3_spm2_mean_lim_label") + L", " + Text(L"tb3_spm2_low_dynamics_lim_label")})},
+      {"one refused, one put back, one not sent", DtmLib::Status::kPutBack, kDeviceErrorFirst,
+       DtmLib::Status::kGroupNotSent,
+       format(L"SPM_Learning_Thresholds_Refused_label", {low}) + L" " +
+           format(L"SPM_Learning_Thresholds_Put_Back_label",
+                  {Text(L"tb3_spm2_mean_lim_label") + L", " + Text(L"tb3_spm2_high_variation_lim_label")})},
+      {"refused with one put back", DtmLib::Status::kPutBack, kDeviceErrorFirst, kDeviceErrorFirst,
+       format(L"SPM_Learning_Thresholds_Refused_label", {low + L", " + high}) + L" " +
+           format(L"SPM_Learning_Thresholds_Put_Back_One_label", {Text(L"tb3_spm2_mean_lim_label")})},
+      {"put back for no threshold's refusal", DtmLib::Status::kPutBack, DtmLib::Status::kGroupNotSent,
+       DtmLib::Status::kGroupNotSent,
+       format(L"SPM_Learning_Thresholds_Not_Kept_label", {mean + L", " + low + L", " + high})},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

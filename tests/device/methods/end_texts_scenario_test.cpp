@@ -377,6 +377,22 @@ TEST_F(EndTextsTest, ThermocoupleDiagnosticLastPageNamesTheSettingsThatStay) {
        {kDiagnosticOn},
        {L"The method stopped before it was complete.",
         L"The device refused the new trigger of sensor 1: it keeps the trigger it had."}},
+      // Both sensors set the same, the device refusing sensor 2's switch: sensor 1's,
+      // written with it, is put back - the last page names only sensor 2's as refused.
+      {{"both the same, sensor 2 refused", kThermocoupleDiagnostic,
+        kThermocouple + kOutOfService +
+            Steps{"--sim", "tb1_sensor_type_2=108", "--sim", "tb1_tc_resistance_snsr2_active=1", "--sim-refuse",
+                  "tb1_tc_resistance_snsr2_active"},
+        Steps{"--press", "Next", "--press", "Configure both the same", "--press", "Next", "--set",
+              "tb1_tc_resistance_snsr1_active=2", "--press", "Next"} +
+            End()},
+       {"tb1_tc_resistance_snsr1_active", "tb1_tc_resistance_snsr2_active", "tb1_mode_blk_target"},
+       {},
+       {L"The method stopped before it was complete.",
+        L"The device refused to switch the thermocouple diagnostic of sensor 2: it keeps the setting it had.",
+        L"The thermocouple diagnostic of sensor 1 was part of a change the device did not take whole: it keeps the "
+        L"setting it had."},
+       {L"diagnostic of sensor 1: it keeps"}},
   });
 }
 
@@ -545,7 +561,7 @@ TEST_F(EndTextsTest, ARefusedReturnToAutoIsWarnedOnceUnderOneEnd) {
       EXPECT_EQ(last.find(warning, first + 1), std::wstring::npos) << "warned twice\n" << run.Transcript();
     }
     EXPECT_EQ(last.find(c.never), std::wstring::npos) << run.Transcript();
-    EXPECT_NE(run.notComplete.find("did not take back the value found for Mode blk target"), std::string::npos)
+    EXPECT_NE(run.notComplete.find("did not take back the value found for the target mode of the sensor transducer block"), std::string::npos)
         << run.Transcript();
     const std::vector<std::string> back = ReadLines({"tb1_mode_blk_target"});
     ASSERT_EQ(back.size(), 1u);

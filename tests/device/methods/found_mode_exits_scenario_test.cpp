@@ -507,7 +507,8 @@ TEST_F(FoundModeExitsTest, AModeChangeWhoseBlockNeverFollowsFailsTheCommand) {
        "= Auto "},
       {"held, cancelled while waiting, the put-back refused",
        {"--sim-mode-hold", "tb1", "--sim-refuse", "tb1_mode_blk_target=8"}, cancelled, {"128", "failed"},
-       "not every change took effect; the device did not take back the value found for Mode blk target",
+       "not every change took effect; the device did not take back the value found for the target mode of the "
+       "sensor transducer block",
        L"it was still in Auto mode. The device did not take its target mode back to Auto, as found.",
        "= Out of Service "},
       {"held, waited for", {"--sim-mode-hold", "tb1"}, {"--press", "Next", "--wait", "60000", "--end", "end"}, {"128"},
@@ -617,16 +618,16 @@ TEST_F(FoundModeExitsTest, EveryWayOutsLastPageSaysWhereEachBlockIsLeft) {
       // A block mode change whose block never follows: the line names the block.
       {"sensor transducer block mode, its block never following", 1100, {"--sim-mode-hold", "tb1"},
        {"--press", "Next", "--wait", "60000", "--end", "end"}, {L"it was still in Auto mode"},
-       {{"tb1_mode_blk_target", "= Out of Service "}}, "a block never reached the mode written to"},
+       {{"tb1_mode_blk_target", "= Out of Service "}}, "never reached the mode written to its target"},
       {"LCD block mode, its block never following", 47, {"--sim-mode-hold", "tb2"},
        {"--press", "Next", "--wait", "60000", "--end", "end"}, {L"it was still in Auto mode"},
-       {{"tb2_mode_blk_target", "= Out of Service "}}, "a block never reached the mode written to"},
+       {{"tb2_mode_blk_target", "= Out of Service "}}, "never reached the mode written to its target"},
       {"all out of service, the LCD block never following", 3100, {"--sim-mode-hold", "tb2"},
        {"--press", "Next", "--wait", "2500", "--press", "Next", "--wait", "2500", "--press", "Next", "--wait", "2500",
         "--press", "Next", "--wait", "2500", "--press", "Next", "--end", "end"},
        {method_scenario::kIncomplete, L"The block still reports Auto mode.",
         L"The method leaves the resource block in Out of Service mode."},
-       {{"tb2_mode_blk_target", "= Out of Service "}}, "a block never reached the mode written to"},
+       {{"tb2_mode_blk_target", "= Out of Service "}}, "never reached the mode written to its target"},
       // The sensor trim cancelled on its calibrator choice, before the user chose a mode: the device holds the
       // calibrator off as found, so its way out writes none, and a refusal can neither fail the command nor go
       // unsaid.
@@ -648,7 +649,7 @@ TEST_F(FoundModeExitsTest, EveryWayOutsLastPageSaysWhereEachBlockIsLeft) {
       {"sensor configuration, cancelled with its AI block Out of Service, its return refused", 5000,
        {"--sim-refuse", "ai1_mode_blk_target=8"}, kToTheAIBlock + cancelAtStart,
        {method_scenario::kCancelled, L"The device did not take AI block 1 back to Auto mode, the mode it was found in"},
-       {{"ai1_mode_blk_target", "= Out of Service "}}, "Mode blk target (ai1_mode_blk_target)"},
+       {{"ai1_mode_blk_target", "= Out of Service "}}, "the target mode of AI block 1 (ai1_mode_blk_target)"},
       // Trim units found that the device does not take back: the line names them, not a change that failed.
       {"sensor trim, its trim units found out of the list", 10100, {"--sim", "tb1_cal_unit_1=1010"},
        {"--press", "Next", "--wait", "500", "--press", "Sensor 1", "--press", "Next", "--set", "tb1_cal_unit_1=1001",
@@ -670,9 +671,12 @@ TEST_F(FoundModeExitsTest, EveryWayOutsLastPageSaysWhereEachBlockIsLeft) {
       EXPECT_EQ(run.notComplete, "") << run.Transcript();
     } else {
       EXPECT_NE(run.notComplete.find(c.notComplete), std::string::npos) << run.Transcript();
-      // A block that never followed is named by its target item.
-      if (std::string(c.notComplete) == "a block never reached the mode written to") {
-        EXPECT_NE(run.notComplete.find("(" + c.modes.front().first + ")"), std::string::npos) << run.Transcript();
+      // A block that never followed is named by its block, with its target item.
+      if (std::string(c.notComplete) == "never reached the mode written to its target") {
+        EXPECT_NE(run.notComplete.find("block never reached the mode written to its target (" + c.modes.front().first + ")"),
+                  std::string::npos)
+            << run.Transcript();
+        EXPECT_EQ(run.notComplete.find("Mode blk target"), std::string::npos) << run.Transcript();
       }
     }
     std::vector<std::string> items;

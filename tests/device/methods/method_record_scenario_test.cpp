@@ -267,7 +267,7 @@ TEST_F(MethodRecordTest, AReturnToAutoTheDeviceRefusesIsNamedOnTheLastPage) {
         Scenario{c.name, c.functionId, Steps{"--sim-reset"} + c.device, {"--next-page", "40", "--look", "end"}},
         c.inputs);
     EXPECT_EQ(run.exitCode, 1) << run.Transcript();
-    EXPECT_NE(run.err.find("the device did not take back the value found for Mode blk target (tb1_mode_blk_target)"),
+    EXPECT_NE(run.err.find("the device did not take back the value found for the target mode of the sensor transducer block (tb1_mode_blk_target)"),
               std::string::npos)
         << run.Transcript();
     ASSERT_FALSE(run.looks.empty()) << run.Transcript();

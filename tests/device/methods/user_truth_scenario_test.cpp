@@ -13,6 +13,7 @@
 // - A block found in a mode the device does not take back (the transducer
 //   block's target Manual, an AI block in Cascade) is left in Auto, and the
 //   last page says so; a block no page took out of its mode is left alone.
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -286,7 +287,7 @@ const Kept kTransducerInAuto = {"tb1_mode_blk_target", "= Auto"};
 
 // The device keeps neither the found mode nor one the user chose: the command fails naming the mode.
 const std::string kTransducerModeNotTakenBack =
-    "the device did not take back the value found for Mode blk target (tb1_mode_blk_target)";
+    "the device did not take back the value found for the target mode of the sensor transducer block (tb1_mode_blk_target)";
 
 Row ManualRow(const std::string& name, int function, const Steps& device, const Steps& steps,
               const std::vector<WalkInput>& inputs, bool late = false) {
@@ -382,7 +383,13 @@ TEST_F(UserTruthTest, AnAIBlockFoundInCascadeIsLeftInAutoAndTheLastPageSaysSo) {
     row.notOnLastPage = {L"in Out of Service mode", L"stays Out of Service", kComplete};
     row.late = true;
     const std::string block = row.exit.kept.front().item;
-    row.notComplete = "the device did not take back the value found for Mode blk target (" + block + ")";
+    // The block's target mode is named by its block.
+    const std::map<std::string, std::string> blocks = {{"tb1_mode_blk_target", "the sensor transducer block"},
+                                                       {"ai1_mode_blk_target", "AI block 1"},
+                                                       {"ai2_mode_blk_target", "AI block 2"}};
+    ASSERT_EQ(blocks.count(block), 1u) << block;
+    row.notComplete = "the device did not take back the value found for the target mode of " + blocks.at(block) + " (" +
+                      block + ")";
   }
   CheckRows(rows);
 }

@@ -369,8 +369,8 @@ TEST_F(WizardExitsTest, EveryWayOutOfTheSpmSetUpPutsBackWhatItFoundUntilMonitori
                          "--press", "Next", "--look", "refused", "--press", "Next", "--look", "end"}},
        {"tb3_spm1_mean_lim", "tb3_spm1_low_dynamics_lim", "tb3_spm1_high_variation_lim"},
        {{"tb3_spm_active", "= Enabled"}, {"tb3_spm1_user_command", "= Learn"}},
-       L"The device refused the thresholds entered (Mean Limit 5.00 %, Low Dynamics Limit -4.00 %, High Variation "
-       L"Limit 3.00 %): they are as they were found."},
+       L"The device refused the new High Variation Limit 3.00 % and keeps what it held. It also keeps what it held "
+       L"for Mean Limit, Low Dynamics Limit, which were part of the same change."},
       // Monitoring found off is switched on by the set-up, not "on again".
       {{"monitoring found off, given up on the learning page", kSpmSetup,
         SpmDevice(3) + Steps{"--sim", "tb3_spm_active=0"}, toBypass + Steps{"--press", "Next", "--look", "learn"}},

@@ -237,15 +237,15 @@ TEST_F(MethodEndTest, AMethodThatDidNotCompleteFailsTheCommandSayingHow) {
   const Steps refuseRb = {"--sim-refuse", "rb_mode_blk_target"};
   const std::vector<Row> rows = {
       {"method: stopped, the block refused Out of Service", {"method", std::to_string(kTwoWireOffset)}, refuseOos,
-       kOffsetToEnd, 1, kStoppedSentence + ": the device refused or did not answer a read or write of Mode blk target "
-                                           "(tb1_mode_blk_target)",
+       kOffsetToEnd, 1, kStoppedSentence + ": the device refused or did not answer a read or write of the target mode of "
+                                           "the sensor transducer block (tb1_mode_blk_target)",
        method_scenario::kStopped, kTb1Mode, kTb1Mode},
       {"open: the same method launched from its screen", {"open", std::to_string(kCalibrate), "--press",
        kTwoWireOffsetButton}, refuseOos, kOffsetToEnd, 1, kStoppedSentence, method_scenario::kStopped, kTb1Mode,
        kTb1Mode},
       {"method: incomplete, the resource block refused", {"method", std::to_string(kAllOutOfService)}, refuseRb,
-       kAllBlocksToEnd, 1, "the device refused or did not answer a read or write of Mode blk target "
-                           "(rb_mode_blk_target); " + kIncompleteSentence,
+       kAllBlocksToEnd, 1, "the device refused or did not answer a read or write of the target mode of the resource "
+                           "block (rb_mode_blk_target); " + kIncompleteSentence,
        method_scenario::kIncomplete, kAllModes, {"rb_mode_blk_target"}},
       {"open: the same method launched from its screen", {"open", std::to_string(kModeSummary), "--press",
        kAllOutOfServiceButton}, refuseRb, kAllBlocksToEnd, 1, kIncompleteSentence, method_scenario::kIncomplete,
@@ -494,6 +494,28 @@ TEST(MethodOutcomeLine, EveryRecordGivesTheLineTheReadmeStates) {
   }
   // The failed put-back is not named a second time as refused.
   EXPECT_EQ(frame::cmd::OutcomeFailure(notTakenBackFailed, label).find("refused"), std::string::npos);
+
+  // Every block's target mode has one label: where the DTM names the block
+  // of a target, the line names the target by its block, once.
+  const auto block = [](const std::wstring& item) {
+    return item == L"tb1_mode_blk_target" ? L"the sensor transducer block" : L"";
+  };
+  const std::pair<const MethodOutcome*, std::string> byBlock[] = {
+      {&refused,
+       "it stopped: the device refused or did not answer a read or write of the target mode of the sensor "
+       "transducer block (tb1_mode_blk_target), rb_restart"},
+      {&notTakenBack,
+       "the device did not take back the value found for the target mode of the sensor transducer block "
+       "(tb1_mode_blk_target)"},
+      {&stoppedNotReached,
+       "it stopped before it was complete; the sensor transducer block never reached the mode written to its target "
+       "(tb1_mode_blk_target)"},
+  };
+  for (const auto& [record, line] : byBlock) {
+    const std::string said = frame::cmd::OutcomeFailure(*record, label, block);
+    EXPECT_EQ(said, line);
+    EXPECT_EQ(said.find("Mode blk target"), std::string::npos) << said;
+  }
 }
 
 }  // namespace
