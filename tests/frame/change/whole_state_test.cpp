@@ -14,13 +14,16 @@
 // Each row starts from a new simulated device set up by a command of its
 // own and is read back by a new command after the change. CI runs a share
 // of the sensor type rows (the types of each kind over each connection, the
-// paths taken in turn); DTM_FULL_SWEEP=1 runs every type over every
-// connection on every path, both sensors.
+// paths taken in turn, each type starting on the next path); DTM_FULL_SWEEP=1
+// runs every type over every connection on every path, both sensors.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <map>
 #include <set>
 #include <string>
@@ -140,6 +143,18 @@ std::vector<Row> Rows() {
           rows.push_back({sensor, type, connection, kPaths[turn++ % std::size(kPaths)]});
         }
       }
+      // The next type starts on the next path: every path meets every
+      // connection, not the same one each time.
+      if (!FullSweep() && share.contains(type)) ++turn;
+    }
+  }
+  // DTM_SWEEP_SHARD=K/N keeps every Nth row from the Kth (from 0), so that
+  // the full sweep can run in several processes side by side.
+  if (const char* shard = std::getenv("DTM_SWEEP_SHARD")) {
+    unsigned k = 0, n = 1;
+    if (std::sscanf(shard, "%u/%u", &k, &n) == 2 && n > 0 && k < n) {
+      std::size_t i = 0;
+      std::erase_if(rows, [&](const Row&) { return i++ % n != k; });
     }
   }
   return rows;
@@ -156,6 +171,9 @@ TEST_F(WholeStateTest, ASensorTypeAloneIsJudgedWithTheConnectionTheDeviceHolds) 
   const std::vector<Row> rows = Rows();
   ASSERT_FALSE(rows.empty());
   std::set<std::pair<int, long>> refusedSeen;
+  // What the rows came to, by path: taken, refused naming a held value, the
+  // type itself refused.
+  std::map<std::string, std::array<int, 3>> tally;
   for (const Row& row : rows) {
     const std::string type = Item("tb1_sensor_type_", row.sensor);
     const std::string connection = Item("tb1_sensor_connection_", row.sensor);
@@ -182,6 +200,7 @@ TEST_F(WholeStateTest, ASensorTypeAloneIsJudgedWithTheConnectionTheDeviceHolds) 
     std::vector<std::string> ruledOut;
     if (refused(connection)) ruledOut.push_back(ConnectionLabel(row.sensor));
     if (!taken && !typeItself) refusedSeen.insert({row.sensor, row.type});
+    ++tally[PathName(row.path)][taken ? 0 : typeItself ? 2 : 1];
 
     // The found device (Pt 100 a=0.00385 over the held connection), read
     // by a command of its own.
@@ -195,7 +214,7 @@ TEST_F(WholeStateTest, ASensorTypeAloneIsJudgedWithTheConnectionTheDeviceHolds) 
         break;
       case Path::OnlineApply:
         found = frame_test::DeviceState(project_, Device(row.sensor, kFoundType, row.connection, online));
-        change = RunCommand({"open", project_, "100", "--nav", "Sensor" + std::to_string(row.sensor), "--set",
+        change = RunCommand({"open", project_, "100", "--nav", "Sensor " + std::to_string(row.sensor), "--set",
                              type + "=" + std::to_string(row.type), "--press", "Apply", "--wait", "5000"});
         break;
       case Path::OfflineApply: {
@@ -204,7 +223,7 @@ TEST_F(WholeStateTest, ASensorTypeAloneIsJudgedWithTheConnectionTheDeviceHolds) 
         const CommandResult uploaded = RunCommand(upload);
         ASSERT_EQ(uploaded.code, 0) << uploaded.out << uploaded.err;
         found = frame_test::DeviceState(project_);
-        change = RunCommand({"open", project_, "101", "--nav", "Sensor" + std::to_string(row.sensor), "--set",
+        change = RunCommand({"open", project_, "101", "--nav", "Sensor " + std::to_string(row.sensor), "--set",
                              type + "=" + std::to_string(row.type), "--press", "Apply"});
         // The data set holds what the Apply took: the type as chosen, or
         // as uploaded; never the type without what it rules out.
@@ -270,6 +289,9 @@ TEST_F(WholeStateTest, ASensorTypeAloneIsJudgedWithTheConnectionTheDeviceHolds) 
     }
     EXPECT_TRUE(moved.empty()) << ::testing::PrintToString(moved) << "\n" << said;
   }
+  for (const auto& [path, counts] : tally)
+    std::cout << "[ whole state ] " << path << ": " << counts[0] << " taken, " << counts[1]
+              << " refused naming a held value, " << counts[2] << " refused for the type itself\n";
   // The table holds refusals of both sensors (a type whose lists lack the
   // held value), not only changes taken.
   EXPECT_TRUE(std::any_of(refusedSeen.begin(), refusedSeen.end(), [](const auto& r) { return r.first == 1; }));

@@ -1,9 +1,11 @@
 // Waitable handles, threads, mutexes, critical sections and the clock.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
 #include <sys/resource.h>
 
 #include <atomic>
+#include <filesystem>
 #include <functional>
 #include <future>
 #include <string>
@@ -24,6 +26,28 @@ using platform::win::StartThread;
 using platform::win::UniqueHandle;
 
 namespace {
+
+// A named mutex is kept beside the registry store: these tests name a store
+// in a folder of their own for the program's run, so that they never make
+// lock files in the store of the user who runs them.
+class OwnStore : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    std::string pattern = (std::filesystem::temp_directory_path() / "dtm-sync-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    folder_ = pattern;
+    ::setenv("DTM_REGISTRY", (folder_ / "registry.ini").c_str(), 1);
+  }
+  void TearDown() override {
+    ::unsetenv("DTM_REGISTRY");
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+  }
+
+ private:
+  std::filesystem::path folder_;
+};
+::testing::Environment* const kOwnStore = ::testing::AddGlobalTestEnvironment(new OwnStore);
 
 UniqueHandle Event(bool manual, bool initial, const wchar_t* name = nullptr) {
   return UniqueHandle(CreateEventW(nullptr, manual, initial, name));
