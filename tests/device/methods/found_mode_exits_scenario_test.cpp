@@ -594,6 +594,11 @@ TEST_F(FoundModeExitsTest, EveryWayOutsLastPageSaysWhereEachBlockIsLeft) {
       // Stopped at the start by the trend-scale rule, left with Finish, and cancelled on the page that says so.
       {"min/max tracking, its trend scale's upper refused", 4025, {"--sim-refuse", "tb1_float_Sensor1_Upper"},
        {"--end", "end"}, {method_scenario::kStopped, tb1StaysAuto}, {tb1Auto}, "refused"},
+      {"drift alert, its trend scale's upper refused", 10400, {"--sim-refuse", "tb1_float_Sensor1_Upper"},
+       {"--end", "end"}, {method_scenario::kStopped, tb1StaysAuto}, {tb1Auto}, "refused"},
+      {"drift alert found in Manual, its trend scale's upper refused", 10400,
+       tb1InManual + Steps{"--sim-refuse", "tb1_float_Sensor1_Upper"}, {"--end", "end"},
+       {method_scenario::kStopped, tb1StaysManual}, {{"tb1_mode_blk_actual", "= Manual "}}, "refused"},
       {"2-wire offset, its trend scale's upper refused", 4030, {"--sim-refuse", "tb1_float_Sensor1_Upper"},
        {"--end", "end"}, {method_scenario::kStopped, L"stays in Auto mode"}, {tb1Auto}, "refused"},
       {"sensor trim, its trend scale's upper refused, cancelled", 10100,
