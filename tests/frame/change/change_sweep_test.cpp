@@ -189,6 +189,12 @@ std::vector<Move> ModeMoves(const Rule& rule, const Catalogue& catalogue) {
       if (item.empty()) allBoxes = false;
       move.settings.push_back({item, box.tick ? 1.0 : 0.0});
     }
+    // One target box ticked makes the target that one mode (a block's target
+    // is one mode), whatever else the target held; two ticked are bits.
+    std::vector<unsigned> tickedTargets;
+    for (const Box& box : boxes)
+      if (box.onTarget && box.tick) tickedTargets.push_back(box.mask);
+    if (allBoxes && tickedTargets.size() == 1) t = tickedTargets.front();
     move.chosen = {{target, t}, {permitted, p}};
     if (!allBoxes) move.settings = {{target, static_cast<double>(t)}, {permitted, static_cast<double>(p)}};
     return move;
