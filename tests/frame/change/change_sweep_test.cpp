@@ -694,6 +694,15 @@ State AfterApplies(const Move& move, const std::vector<std::vector<Setting>>& pa
     typed.insert(typed.end(), part.begin(), part.end());
     State next = state;
     for (const Setting& s : typed) Apply(next, s, catalogue);
+    // One box of a block's target ticked makes the target that one mode.
+    std::map<std::wstring, std::vector<unsigned>> tickedTargets;
+    for (const Setting& s : typed) {
+      const auto& facts = catalogue.folder.items.at(s.item);
+      if (facts.storage != s.item && s.value != 0 && facts.storage.ends_with(L"_mode_blk_target"))
+        tickedTargets[facts.storage].push_back(1u << facts.bit);
+    }
+    for (const auto& [target, masks] : tickedTargets)
+      if (masks.size() == 1) next[target] = masks.front();
     if (change_rules::Takes(state, next, rules, catalogue, change_rules::Judge::DataSet)) {
       state = next;
       typed.clear();
