@@ -24,18 +24,9 @@ void BlockServiceFoundModes::UndoHeldChanges() {
   if (wizard == nullptr) return;
   // Each block put back is named in the mode it was found in (one the device did not take back is named by the
   // put-back itself).
-  std::vector<std::pair<std::wstring, LONG>> held;
-  for (const wchar_t* target : kBlockServiceTargets) {
-    com::Variant found;
-    if (_Found.HeldValue(target, found) && SUCCEEDED(found.ChangeType(VT_I4))) held.emplace_back(target, found.raw().lVal);
-  }
-  _Found.PutBack(*wizard, "BlockServicePutBack");
-  for (const auto& [target, mode] : held) {
-    const auto& notPutBack = _Found.NotPutBack();
-    if (std::find(notPutBack.begin(), notPutBack.end(), target) != notPutBack.end()) continue;
-    if (wizard->WroteOtherThan(target, mode))
-      wizard->NoteLastingText(ModeLeftText(*wizard, target, mode, ModeReturn::kFoundMode), ModeLeftTopic(target));
-  }
+  _Found.PutBackNotingBlocks(*wizard, "BlockServicePutBack",
+                             std::vector<std::wstring>(std::begin(kBlockServiceTargets), std::end(kBlockServiceTargets)),
+                             false);
 }
 
 void StartBlockServiceWizard(DtmLib::DtmMethodWizard& wizard, const char* wizardClass,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "CoreLib/DtmLib/BlockEntryLog.h"
 #include "CoreLib/DtmLib/Configuration/DataItemDefinition.h"
@@ -129,6 +130,24 @@ bool FoundValues::HeldValue(const std::wstring& item, com::Variant& value) const
   if (held == _Held.end()) return false;
   value = held->value;
   return true;
+}
+
+void FoundValues::PutBackNotingBlocks(DtmLib::DtmMethodWizard& wizard, const char* where,
+                                      const std::vector<std::wstring>& targets, bool noteUntouched) {
+  std::vector<std::pair<std::wstring, LONG>> held;
+  for (const std::wstring& target : targets) {
+    com::Variant found;
+    if (HeldValue(target, found) && SUCCEEDED(found.ChangeType(VT_I4))) held.emplace_back(target, found.raw().lVal);
+  }
+  PutBack(wizard, where);
+  const std::vector<std::wstring>& notPutBack = NotPutBack();
+  for (const auto& [target, mode] : held) {
+    if (std::find(notPutBack.begin(), notPutBack.end(), target) != notPutBack.end()) continue;
+    const bool moved = wizard.WroteOtherThan(target, mode);
+    if (moved || noteUntouched)
+      wizard.NoteLastingText(ModeLeftText(wizard, target, mode, moved ? ModeReturn::kFoundMode : ModeReturn::kUntouched),
+                             ModeLeftTopic(target));
+  }
 }
 
 void FoundValues::PutBack(DtmLib::DtmMethodWizard& wizard, const char* where) {

@@ -94,6 +94,13 @@ class FoundValues {
   // the others from going back). Nothing is held afterwards; each value not
   // put back is noted (see NoteNotPutBack).
   void PutBack(DtmLib::DtmMethodWizard& wizard, const char* where);
+  // PutBack, and then, for each block target of `targets` that was held and
+  // went back, a lasting note of where the block is left: back in the mode
+  // it was found in where the method wrote another, else (only where
+  // `noteUntouched`) untouched in it. A target not put back is named by the
+  // put-back itself.
+  void PutBackNotingBlocks(DtmLib::DtmMethodWizard& wizard, const char* where,
+                           const std::vector<std::wstring>& targets, bool noteUntouched);
   // Puts back the held value of `item` alone by the rule (PutBackFoundValue)
   // and lets it go; true when the device holds it afterwards, or when
   // nothing was held. It notes nothing: the caller names a value not put

@@ -155,19 +155,10 @@ std::wstring ConfigureSensorWizard::ValueText(const std::wstring& item, const co
 
 void ConfigureSensorWizard::UndoHeldChanges() {
   // The AI block held Out of Service goes back with the other values: the last page names the mode it is given.
-  std::vector<std::pair<std::wstring, LONG>> heldBlocks;
-  for (const wchar_t* item : AIBlockHold::kTargetItems) {
-    com::Variant found;
-    if (_Found.HeldValue(item, found) && SUCCEEDED(found.ChangeType(VT_I4))) heldBlocks.emplace_back(item, found.raw().lVal);
-  }
-  _Found.PutBack(*this, "ConfigureSensorWizard::UndoHeldChanges");
-  for (const auto& [target, mode] : heldBlocks) {
-    const auto& notPutBack = _Found.NotPutBack();
-    if (std::find(notPutBack.begin(), notPutBack.end(), target) != notPutBack.end()) continue;
-    NoteLastingText(ModeLeftText(*this, target, mode, WroteOtherThan(target, mode) ? ModeReturn::kFoundMode
-                                                                                     : ModeReturn::kUntouched),
-                    ModeLeftTopic(target));
-  }
+  _Found.PutBackNotingBlocks(*this, "ConfigureSensorWizard::UndoHeldChanges",
+                             std::vector<std::wstring>(std::begin(AIBlockHold::kTargetItems),
+                                                       std::end(AIBlockHold::kTargetItems)),
+                             true);
   // Without a confirmed write the note on what stays said nothing was
   // written: once values were written and put back, none was kept; a value
   // the device did not take back stays all the same.
