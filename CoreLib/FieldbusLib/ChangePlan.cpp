@@ -140,11 +140,12 @@ void ChangePlan::Build(ChangeDevice& device) {
   }
 
   // The held state: the device as it is at the start of the change, read
-  // once for every item the plan judges by. A change of one write that needs
-  // nothing of the device has nothing to order or put back: nothing is read
-  // (a DTM writes such a value while it answers the device, where a read
+  // once for every item the plan judges by. A change that writes only the
+  // DTM's own values has nothing of the device to judge by: nothing is read
+  // (the DTM writes such a value while it answers the device, where a read
   // could not be answered).
-  const bool alone = count == 1 && needs_[0].gates.empty() && needs_[0].values.empty();
+  const bool memoryOnly =
+      std::all_of(steps_.begin(), steps_.end(), [](const ChangeStep& step) { return step.inMemory; });
   std::vector<std::wstring> toRead;
   for (std::size_t i = 0; i < count; ++i) {
     toRead.insert(toRead.end(), steps_[i].keys.begin(), steps_[i].keys.end());
@@ -161,7 +162,7 @@ void ChangePlan::Build(ChangeDevice& device) {
   std::sort(toRead.begin(), toRead.end());
   toRead.erase(std::unique(toRead.begin(), toRead.end()), toRead.end());
   held_.clear();
-  read_ = !alone;
+  read_ = !memoryOnly;
   if (read_) held_ = device.Read(toRead);
 
   // A write of the value the device holds already is no write: it needs

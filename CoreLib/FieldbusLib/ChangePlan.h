@@ -50,7 +50,9 @@
 //
 // The held state the plan is built on is the device as read at the start of
 // the change: every item the change writes, the items their rules take from,
-// the modes of their blocks and the write lock, read once.
+// the modes of their blocks and the write lock, read once. A change of the
+// DTM's own values only (ChangeStep::inMemory) reads nothing of the device,
+// before or after: it is sent as asked.
 //
 // Threads: the transaction manager's worker, inside one write request.
 #pragma once
@@ -81,6 +83,9 @@ struct ChangeStep {
   // A command: what the device holds after it is the device's own (a reset
   // reads back as no request), so the read-back does not judge it.
   bool command = false;
+  // Every item it writes is the DTM's own (held in its memory, not in the
+  // device): there is nothing of the device to read before it or after it.
+  bool inMemory = false;
 };
 
 // The device the plan writes to.

@@ -127,7 +127,14 @@ void FieldbusDataSource::WriteChange(std::vector<WriteStep>& steps, WriteRun& ru
         std::any_of(step.values.begin(), step.values.end(), [configuration](const DtmLib::ItemValue& v) {
           return DtmLib::IsCommandItem(configuration->GetDataItemDefinition(v.GetName()));
         });
-    planned.push_back({step.values, step.keys, acts || command, command});
+    // The DTM's own values (held in its memory) are not the device's.
+    const bool inMemory =
+        configuration != nullptr &&
+        std::all_of(step.values.begin(), step.values.end(), [configuration](const DtmLib::ItemValue& v) {
+          const DtmLib::DataItemDefinition* definition = configuration->GetDataItemDefinition(v.GetName());
+          return definition != nullptr && definition->GetSource() == DtmLib::DataItemSource_Application;
+        });
+    planned.push_back({step.values, step.keys, acts || command, command, inMemory});
   }
   Device device(*this, steps, run);
   std::vector<std::wstring> written;

@@ -81,17 +81,21 @@ TEST_F(BlockModesScenarioTest, AllBlocksGoOutOfServiceOneAfterTheOther) {
             L"of Service mode. The method leaves the advanced diagnostics block in Out of Service mode. Press Finish "
             L"to close it.");
 
-  // The four targets, in order, each followed by reads of that block's actual mode.
+  // The four targets, in order, each followed by reads of that block's actual mode (the write lock, which
+  // the change reads back with the block, aside) before anything else is written.
   const std::vector<std::string> writes = run.AllWrites();
   EXPECT_EQ(writes, (std::vector<std::string>{"rb_mode_blk_target=128", "tb1_mode_blk_target=128",
                                               "tb2_mode_blk_target=128", "tb3_mode_blk_target=128"}));
   for (std::size_t i = 0; i < run.services.size(); ++i) {
     if (!run.services[i].write) continue;
-    ASSERT_LT(i + 1, run.services.size());
     const std::wstring prefix = run.services[i].item.substr(0, run.services[i].item.find(L'_'));
-    EXPECT_FALSE(run.services[i + 1].write);
-    EXPECT_TRUE(Outcome::Covers(run.services[i + 1], prefix + L"_mode_blk_actual"))
-        << platform::Narrow(run.services[i + 1].item);
+    std::size_t next = i + 1;
+    while (next < run.services.size() && !run.services[next].write && run.services[next].item == L"rb_write_lock")
+      ++next;
+    ASSERT_LT(next, run.services.size());
+    EXPECT_FALSE(run.services[next].write);
+    EXPECT_TRUE(Outcome::Covers(run.services[next], prefix + L"_mode_blk_actual"))
+        << platform::Narrow(run.services[next].item);
   }
 }
 
@@ -101,16 +105,22 @@ TEST_F(BlockModesScenarioTest, AHeldBlockIsReportedAndTheMethodGoesOn) {
   struct Case {
     Scenario row;
     std::wstring lcdMessage;  // the text on the LCD block's result page
+    // The writes of the LCD and the advanced diagnostics blocks' targets: a target the device holds
+    // already is not written.
+    std::size_t lcdWrites;
+    std::size_t diagnosticsWrites;
   };
   const Case cases[] = {
       {{"lcd held", kAllOutOfService, {"--sim-mode-hold", "tb2"}, ThroughAllBlocks()},
-       L"The LCD transducer block LCD TRANSDUCER could not be put Out of Service. The block still reports Auto mode."},
+       L"The LCD transducer block LCD TRANSDUCER could not be put Out of Service. The block still reports Auto mode.",
+       1, 1},
       {{"lcd held out of service", kReturnAllToService, {"--sim", "tb2_mode_blk_actual=128", "--sim-mode-hold", "tb2"},
         ThroughAllBlocks()},
        L"The LCD transducer block LCD TRANSDUCER could not be put in Auto mode. The block still reports Out of Service "
-       L"mode."},
+       L"mode.",
+       1, 1},  // the advanced diagnostics block is Out of Service as the row before left it
       {{"already in auto", kReturnAllToService, {}, ThroughAllBlocks()},
-       L"The LCD transducer block LCD TRANSDUCER is in Auto mode."},
+       L"The LCD transducer block LCD TRANSDUCER is in Auto mode.", 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.row.name);
@@ -121,7 +131,8 @@ TEST_F(BlockModesScenarioTest, AHeldBlockIsReportedAndTheMethodGoesOn) {
     EXPECT_EQ(lcd.name, "tb2 result");
     EXPECT_EQ(lcd.page, "DtmMethodMessage");
     EXPECT_EQ(lcd.message, c.lcdMessage);
-    // The polls are the reads after the write (the one before it notes the mode found).
+    // The polls are the reads after the write (the one before it notes the mode found): the change's
+    // read-back of the block, then the page's 30.
     int polls = 0;
     bool written = false;
     for (const method_scenario::Service& s : run.services) {
@@ -129,11 +140,12 @@ TEST_F(BlockModesScenarioTest, AHeldBlockIsReportedAndTheMethodGoesOn) {
       if (s.write && Outcome::Covers(s, L"tb3_mode_blk_target")) break;
       polls += written && !s.write && Outcome::Covers(s, L"tb2_mode_blk_actual");
     }
-    EXPECT_EQ(polls, c.lcdMessage.find(L"is in Auto") != std::wstring::npos ? 1 : 30);
-    // Written once whatever it does; then the method goes on to the advanced diagnostics block.
-    EXPECT_EQ(run.Writes(L"tb2_mode_blk_target").size(), 1u);
+    EXPECT_EQ(polls, c.lcdWrites == 0 ? 0 : 31);
+    // Written once whatever it does, where it does not hold the mode; then the method goes on to the
+    // advanced diagnostics block.
+    EXPECT_EQ(run.Writes(L"tb2_mode_blk_target").size(), c.lcdWrites);
     EXPECT_EQ(run.looks[7].page.rfind("ADBBlk", 0), 0u) << run.looks[7].page;
-    EXPECT_EQ(run.Writes(L"tb3_mode_blk_target").size(), 1u);
+    EXPECT_EQ(run.Writes(L"tb3_mode_blk_target").size(), c.diagnosticsWrites) << run.Transcript();
   }
 }
 
@@ -154,19 +166,20 @@ TEST_F(BlockModesScenarioTest, TheSensorTransducerBlockIsToggledAndPolledOnTheCl
     std::vector<long> pollTimes;     // ms after the write, as the device saw them
   };
   const Case cases[] = {
-      {{"into out of service", kChangeStbMode, {"--sim-mode-after", "tb1=2"},
+      // The first read after the write is the change's read-back of the block; the page polls after it.
+      {{"into out of service", kChangeStbMode, {"--sim-mode-after", "tb1=3"},
         std::vector<std::string>{"--look", "confirm", "--press", "Next", "--look", "wait"} + Waits(12000, 500) +
             std::vector<std::string>{"--look", "end"}},
        "tb1_mode_blk_target=128",
        {"WriteTargetItem", "PutOOSMode", "DtmMethodMessage"},
-       {2000, 7000, 12000}},
+       {0, 2000, 7000, 12000}},
       {{"held out of service", kChangeStbMode, {"--sim", "tb1_mode_blk_actual=128", "--sim-mode-hold", "tb1"},
         std::vector<std::string>{"--look", "confirm", "--press", "Next", "--look", "wait"} + Waits(27500, 500) +
             std::vector<std::string>{"--look", "end"}},
        "tb1_mode_blk_target=8",
        {"WriteTargetItem", "PutAutoModeSTB", "DtmMethodMessage"},
-       // six polls, then the final read right after the sixth
-       {2000, 7000, 12000, 17000, 22000, 27000, 27000}},
+       // the read-back, six polls, then the final read right after the sixth
+       {0, 2000, 7000, 12000, 17000, 22000, 27000, 27000}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.row.name);

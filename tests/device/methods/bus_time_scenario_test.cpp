@@ -30,19 +30,25 @@ long Ms(double seconds) { return std::lround(seconds * 1000); }
 
 // The clock time of the first write of 128 to the block's target, and the
 // clock times of the device reads of its actual mode after it, up to the
-// next write of the target (the way out of the method writes it again); in ms.
+// next change (the way out of the method writes the target again), which
+// starts with a read of the write lock (the lock read right after the write
+// is the write's own read-back); in ms.
 struct Polls {
   long written = -1;
   std::vector<long> times;
 };
 Polls PollsAfterOutOfService(const Outcome& run) {
   Polls polls;
+  bool readBack = false;
   for (const Service& s : run.services) {
     const bool target = s.write && Outcome::Covers(s, L"tb1_mode_blk_target");
     if (polls.written < 0) {
       if (target && s.value == "128") polls.written = Ms(s.seconds);
     } else if (target) {
       break;
+    } else if (!s.write && s.item == L"rb_write_lock") {
+      if (readBack) break;
+      readBack = true;
     } else if (!s.write && Outcome::Covers(s, L"tb1_mode_blk_actual")) {
       polls.times.push_back(Ms(s.seconds));
     }
@@ -55,7 +61,7 @@ struct Row {
   std::string page;         // the page shown after the press that takes the block out of service
   std::wstring message;     // its message (label 2028); empty: not checked
   long delayMs;             // the block's delay; -1: it never follows
-  std::size_t mostReads;    // the polls the page allows
+  std::size_t mostReads;    // the write's own read-back of the block, then the polls the page allows
 };
 
 class BusTimeScenarioTest : public method_scenario::MethodScenarioTest {};
@@ -65,16 +71,16 @@ TEST_F(BusTimeScenarioTest, ABlockThatFollowsWithinASecondIsWaitedForAndOneThatN
   const Steps minMax = {"--press", "Next", "--press", "Next", "--look", "past"};
   const std::wstring notOutOfService = L"The block did not go to Out of Service mode. The method cannot continue.";
   const Row rows[] = {
-      {{"factory restore, 300 ms late", 3160, {"--sim-mode-delay", "tb1=300"}, restore}, "SensorChoice", L"", 300, 61},
-      {{"factory restore, 600 ms late", 3160, {"--sim-mode-delay", "tb1=600"}, restore}, "SensorChoice", L"", 600, 61},
-      // The way out reads the block's target once more: a target the block never followed is put back.
+      {{"factory restore, 300 ms late", 3160, {"--sim-mode-delay", "tb1=300"}, restore}, "SensorChoice", L"", 300, 62},
+      {{"factory restore, 600 ms late", 3160, {"--sim-mode-delay", "tb1=600"}, restore}, "SensorChoice", L"", 600, 62},
+      // The way out puts back the target the block never followed, a change of its own (not counted here).
       {{"factory restore, never", 3160, {"--sim-mode-hold", "tb1"}, restore}, "DtmMethodMessage", notOutOfService, -1,
        62},
       {{"min/max, 300 ms late", 4025, {"--sim-mode-delay", "tb1=300"}, minMax}, "ConfigureMinMaxTrackingValue", L"",
-       300, 60},
+       300, 61},
       {{"min/max, 600 ms late", 4025, {"--sim-mode-delay", "tb1=600"}, minMax}, "ConfigureMinMaxTrackingValue", L"",
-       600, 60},
-      {{"min/max, never", 4025, {"--sim-mode-hold", "tb1"}, minMax}, "AbortMessage", notOutOfService, -1, 60},
+       600, 61},
+      {{"min/max, never", 4025, {"--sim-mode-hold", "tb1"}, minMax}, "AbortMessage", notOutOfService, -1, 61},
   };
   const long transactionMs = static_cast<long>(
       std::chrono::duration_cast<std::chrono::milliseconds>(frame::sim::BusConditions::kH1TransactionTime).count());

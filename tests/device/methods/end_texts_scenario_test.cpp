@@ -304,8 +304,8 @@ TEST_F(EndTextsTest, TheNextRoundsTrimChoiceIsTheUsualOne) {
 
 // Sensor 1 with a user trim and a person recorded.
 const Steps kRestoreDevice = {"--sim", "tb1_sensor_cal_method_1=104", "--sim", "tb1_sensor_cal_who_vis_1=FOUND"};
-// Out of service, sensor 1, the restore's six writes: on the person page.
-const Steps kToRestorePerson = {"--press", "Next", "--press", "Next", "--wait", "1500", "--press", "Next"};
+// Out of service, sensor 1, the restore's six writes (each read before and read back): on the person page.
+const Steps kToRestorePerson = {"--press", "Next", "--press", "Next", "--wait", "2000", "--press", "Next"};
 
 TEST_F(EndTextsTest, FactoryRestoreLastPageNamesTheRestoredCalibrationAndThePersonThatStay) {
   CheckAll({

@@ -309,9 +309,11 @@ TEST_F(EndTruthTest, TheOffsetMethodsCancelLeavesTheBlockAsFoundAndSaysSo) {
 // A block whose Out of Service the device refuses: the method says so once,
 // and its way out (the return to Auto refused as well) ends the method.
 TEST_F(EndTruthTest, ABlockThatDidNotGoOutOfServiceIsToldOnce) {
-  // Each page on the way looked at, up to the last (a Finish page ends the walk: --end only looks at it).
+  // Each page on the way looked at, up to the last (a Finish page ends the walk: --end only looks at it):
+  // the refusal's page, then the return to Auto, which finds the block in Auto, writes nothing and moves
+  // on by itself.
   const Steps looks = {"--press", "Next", "--look", "1", "--press", "Next", "--look", "2",
-                       "--press", "Next", "--look", "3", "--end", "end"};
+                       "--wait", "2500", "--end", "end"};
   const std::vector<std::string> found = {"tb1_mode_blk_target", "tb1_mode_blk_actual", "tb1_user_2w_offset1",
                                           "tb1_minmax_track_enable"};
   Row offset{{{"the offset method, the mode refused", kRtd2WireOffset, {"--sim-refuse", "tb1_mode_blk_target"}, looks},

@@ -188,8 +188,9 @@ TEST_F(MethodRecordTest, EveryWayAMethodEndsGivesTheRecordTheExitCodeAndTheLastP
        {}, 1, "did not complete: it stopped: the device refused or did not answer a read or write of Restart "
               "(rb_restart)",
        Record::kStoppedCancelled, method_scenario::kStopped, {"rb_restart"}},
+      // The way out finds the block in Auto: it writes nothing and moves on by itself.
       {"a stop: the block refused Out of Service", 4030, {"--sim-refuse", "tb1_mode_blk_target"},
-       {"--press", "Next", "--press", "Next", "--press", "Next", "--end", "end"}, {}, 1,
+       {"--press", "Next", "--press", "Next", "--wait", "2500", "--end", "end"}, {}, 1,
        "did not complete: it stopped", Record::kStopped, method_scenario::kStopped, kTb1Mode},
       // The threshold page's code finds no entry box: a COM error stops the method, and its way out runs.
       {"a COM error in a page's code", 10400, {},

@@ -7,6 +7,8 @@
 // read the device answered (its service record, which --verbose prints):
 // the first read after the write nearly always shows the old mode, so a poll
 // answered by the DTM's value cache would repeat it until the method gives up.
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -22,8 +24,21 @@ using method_scenario::Waits;
 using method_scenario::operator+;
 using Steps = std::vector<std::string>;
 
+// The actual mode a read of `actual` shows: the item's own number, or the
+// second byte of the whole mode record ("0x" target, actual, permitted, normal).
+std::optional<unsigned long> ActualShown(const Service& s, const std::wstring& actual) {
+  try {
+    if (s.item == actual) return std::stoul(s.value);
+    if (s.value.rfind("0x", 0) == 0 && s.value.size() >= 6) return std::stoul(s.value.substr(4, 2), nullptr, 16);
+  } catch (const std::exception&) {
+  }
+  return std::nullopt;
+}
+
 // The device reads of `actual` after the last write of `target` with the
-// value `mode`, and their clock times.
+// value `mode`, up to the first that shows that mode, and their clock times.
+// The first of them is the change's own read-back of the block; a block that
+// keeps its old mode for N reads counts it among them.
 struct Polls {
   int reads = 0;
   std::vector<double> times;
@@ -40,6 +55,7 @@ Polls PollsAfterWrite(const Outcome& run, const std::wstring& target, const std:
     if (!s.write && Outcome::Covers(s, actual)) {
       ++polls.reads;
       polls.times.push_back(s.seconds);
+      if (ActualShown(s, actual) == std::stoul(mode)) break;
     }
   }
   return polls;
@@ -63,7 +79,10 @@ class ModePollScenarioTest : public method_scenario::MethodScenarioTest {
  protected:
   void Check(const Row& row) {
     SCOPED_TRACE(row.scenario.name);
-    const Outcome run = Run(row.scenario);
+    // Each row starts from a new transmitter: a block left in the mode a row writes would not be written.
+    Scenario scenario = row.scenario;
+    scenario.device = std::vector<std::string>{"--sim-reset"} + scenario.device;
+    const Outcome run = Run(scenario);
     ASSERT_EQ(run.code, 0) << run.Transcript();
     const method_scenario::Look* past = nullptr;
     for (const method_scenario::Look& look : run.looks)

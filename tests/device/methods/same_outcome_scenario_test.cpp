@@ -80,18 +80,26 @@ std::string Everything(const Outcome& run) {
 }
 
 // The clock times of the reads of the block's mode after the method wrote
-// Out of Service to it, in ms after that write.
+// Out of Service to it, in ms after that write, up to the next change (its
+// read of the write lock; the lock read right after the write is the write's
+// own read-back).
 std::vector<long> PollsAfterTheWrite(const Outcome& run) {
   std::vector<long> polls;
   double written = -1;
+  bool readBack = false;
   for (const Service& s : run.services) {
     if (s.write && s.item == L"tb1_mode_blk_target") {
       if (written >= 0) break;  // the way back to Auto
       if (s.value == "128") written = s.seconds;
       continue;
     }
-    if (written >= 0 && !s.write && Outcome::Covers(s, L"tb1_mode_blk_actual"))
-      polls.push_back(std::lround((s.seconds - written) * 1000));
+    if (written < 0 || s.write) continue;
+    if (s.item == L"rb_write_lock") {
+      if (readBack) break;
+      readBack = true;
+      continue;
+    }
+    if (Outcome::Covers(s, L"tb1_mode_blk_actual")) polls.push_back(std::lround((s.seconds - written) * 1000));
   }
   return polls;
 }
@@ -99,6 +107,9 @@ std::vector<long> PollsAfterTheWrite(const Outcome& run) {
 // A read's clock time: the bus's 20 ms and the 1 ms pause of the user
 // interface's synchronous read before it first looks for its answer.
 constexpr long kReadMs = 21;
+// The write's own read-back, before the method's first read: the write lock,
+// then the block's mode, 20 ms each on the bus.
+constexpr long kReadBackMs = 40;
 
 struct Row {
   Scenario scenario;
@@ -122,8 +133,8 @@ class SameOutcomeScenarioTest : public method_scenario::MethodScenarioTest {
     EXPECT_EQ(first.looks.back().page, row.page) << first.Transcript();
     // The method's reads of the mode come at its own pace on the clock: a
     // read's time and the method's pauses, nothing else.
-    std::vector<long> expected;
-    for (int i = 1; i <= row.reads; ++i) expected.push_back(i * kReadMs + (i - 1) * row.pause);
+    std::vector<long> expected = {kReadBackMs};
+    for (int i = 1; i <= row.reads; ++i) expected.push_back(kReadBackMs + i * kReadMs + (i - 1) * row.pause);
     EXPECT_EQ(PollsAfterTheWrite(first), expected) << Everything(first);
     const std::string once = Everything(first);
     {
@@ -139,7 +150,7 @@ class SameOutcomeScenarioTest : public method_scenario::MethodScenarioTest {
 };
 
 // The factory calibration restore reads the mode 61 times, back to back: the
-// last read comes 1281 ms after the write.
+// last read comes 1321 ms after the write (its read-back's 40 ms, then 61 reads).
 TEST_F(SameOutcomeScenarioTest, TheFactoryRestoreSeesABlockThatFollowsBeforeItsLastReadAndNoOtherEveryTime) {
   const Steps steps = {"--press", "Next", "--look", "after the wait"};
   auto device = [](long delay) {
@@ -147,25 +158,25 @@ TEST_F(SameOutcomeScenarioTest, TheFactoryRestoreSeesABlockThatFollowsBeforeItsL
                                     "tb1=" + std::to_string(delay)};
   };
   const Row rows[] = {
-      {{"follows 1 ms before the last read", 3160, device(1280), steps}, 0, 61, "SensorChoice"},
-      // The stop's way out reads the block's mode once more, right after the
-      // last poll, to know whether it has a target to put back.
-      {{"follows 1 ms after the last read", 3160, device(1282), steps}, 0, 62, "DtmMethodMessage"},
+      {{"follows 1 ms before the last read", 3160, device(1320), steps}, 0, 61, "SensorChoice"},
+      // The stop's way out puts the target back: its change reads the block's
+      // mode before it writes, after the write lock that ends the polls here.
+      {{"follows 1 ms after the last read", 3160, device(1322), steps}, 0, 61, "DtmMethodMessage"},
   };
   for (const Row& row : rows) Check(row);
 }
 
 // The sensor trim reads the mode on its Next, then 200 ms after each read (a
-// page timer armed after it), 60 times: the last read comes 13281 ms after
-// the write.
+// page timer armed after it), 60 times: the last read comes 13321 ms after
+// the write (its read-back's 40 ms first).
 TEST_F(SameOutcomeScenarioTest, TheSensorTrimSeesABlockThatFollowsBeforeItsLastReadAndNoOtherEveryTime) {
   const Steps steps = Steps{"--press", "Next"} + Waits(14000, 2000) + Steps{"--look", "after the wait"};
   auto device = [](long delay) {
     return std::vector<std::string>{"--sim-reset", "--sim-mode-delay", "tb1=" + std::to_string(delay)};
   };
   const Row rows[] = {
-      {{"follows 1 ms before the last read", 10100, device(13280), steps}, 200, 61, "SelectSensorTrim"},
-      {{"follows 1 ms after the last read", 10100, device(13282), steps}, 200, 61, "AbortOnError"},
+      {{"follows 1 ms before the last read", 10100, device(13320), steps}, 200, 61, "SelectSensorTrim"},
+      {{"follows 1 ms after the last read", 10100, device(13322), steps}, 200, 61, "AbortOnError"},
   };
   for (const Row& row : rows) Check(row);
 }

@@ -48,7 +48,7 @@ TEST_F(SimulationScenarioTest, TheAnswerDecidesTheStateTheDeviceTakes) {
       {{"disabled, no", kEnableDisable, {"--sim", kSimulationAllowed, "--sim", "rb_simulate_enable_disable=1"},
         {"--look", "start", "--press", "3001", "--press", "Next", "--look", "end"}},
        "SimulationDisable",
-       {"1"},
+       {},  // it keeps Disabled, which the device holds already: nothing is written
        L"The method is complete. Press Finish to close it."},
       {{"alerts, yes", kDisable, {"--sim", "rb_simulate_enable_disable=2"},
         {"--look", "start", "--png", Picture("simulation_alerts_question.png"), "--press", "Next", "--look",

@@ -106,13 +106,14 @@ TEST_F(SpmDisplayScenarioTest, SpmThreeIsSetUpOnThePvOfAiOne) {
   EXPECT_EQ(run.looks[8].page, "DtmMethodMessage");  // "ExitGuidedSetup"
   EXPECT_EQ(run.looks[8].message, L"The statistical process monitor has been set up.");
 
+  // The monitoring is found off: switching it off before the channel is set up writes nothing.
   EXPECT_EQ(WrittenItems(run),
-            (std::vector<std::string>{"tb3_spm_active", "tb3_spm3_block_type", "tb3_spm3_param_index",
-                                      "tb3_spm3_block_tag", "tb3_spm_bypass_verification", "tb3_spm_monitoring_cycle",
-                                      "tb3_spm_active", "tb3_spm3_user_command", "tb3_spm3_mean_lim",
-                                      "tb3_spm3_low_dynamics_lim", "tb3_spm3_high_variation_lim"}))
+            (std::vector<std::string>{"tb3_spm3_block_type", "tb3_spm3_param_index", "tb3_spm3_block_tag",
+                                      "tb3_spm_bypass_verification", "tb3_spm_monitoring_cycle", "tb3_spm_active",
+                                      "tb3_spm3_user_command", "tb3_spm3_mean_lim", "tb3_spm3_low_dynamics_lim",
+                                      "tb3_spm3_high_variation_lim"}))
       << run.Transcript();
-  EXPECT_EQ(run.Writes(L"tb3_spm_active"), (std::vector<std::string>{"0", "255"}));
+  EXPECT_EQ(run.Writes(L"tb3_spm_active"), (std::vector<std::string>{"255"}));
   EXPECT_EQ(run.Writes(L"tb3_spm3_block_type"), std::vector<std::string>{"257"});
   EXPECT_EQ(run.Writes(L"tb3_spm3_param_index"), std::vector<std::string>{"7"});
   EXPECT_EQ(run.Writes(L"tb3_spm_monitoring_cycle"), std::vector<std::string>{"60"});
@@ -227,7 +228,8 @@ TEST_F(SpmDisplayScenarioTest, DisplayTwoGetsCustomUnitsAndItsBit) {
   const Scenario row{
       "display 2",
       kConfigureDisplay,
-      {"--sim", "tb2_display_param_sel=1"},
+      // Display 2 found off, on the sensor transducer block: the AI block's entry is written whole.
+      {"--sim", "tb2_display_param_sel=1", "--sim", "tb2_blk_type_2=281", "--sim", "tb2_param_index_2=14"},
       ThroughProgress() + std::vector<std::string>{"--look", "entry", "--png", Picture("display_entry.png"),
                                                    "--press", "3045", "--press", "Next", "--look", "blocks", "--png",
                                                    Picture("display_block_tags.png"), "--press", "3050", "--press",

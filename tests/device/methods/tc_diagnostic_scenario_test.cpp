@@ -101,12 +101,17 @@ TEST_F(TcDiagnosticScenarioTest, InAutoTheWaitEndsWhenTheDeviceHasCalculatedTheB
   double triggerAt = 0;
   for (const method_scenario::Service& s : run.services)
     if (s.write && s.item == L"tb1_tc_resistance_snsr1_trigger") triggerAt = s.seconds;
+  // The first read after the write is the write's own read-back (after the write lock's), not a round.
   std::vector<long> rounds;
   for (long at : run.ReadTimes(L"tb1_tc_resistance_snsr1_tc_status", triggerAt))
     if (at >= 0 && at < 20500) rounds.push_back(at);
+  ASSERT_FALSE(rounds.empty()) << run.Transcript();
+  EXPECT_EQ(rounds.front(), 40) << run.Transcript();
+  rounds.erase(rounds.begin());
   EXPECT_GE(rounds.size(), 18u) << run.Transcript();
   EXPECT_LE(rounds.size(), 22u) << run.Transcript();
-  for (std::size_t i = 1; i < rounds.size(); ++i) EXPECT_GE(rounds[i] - rounds[i - 1], 990) << i;
+  for (std::size_t i = 1; i < rounds.size(); ++i)
+    EXPECT_GE(rounds[i] - rounds[i - 1], 990) << i << "\n" << run.Transcript();
 }
 
 TEST_F(TcDiagnosticScenarioTest, OutOfServiceTheLevelAndBaselineAreShownAtOnce) {

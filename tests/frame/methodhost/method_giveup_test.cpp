@@ -221,8 +221,9 @@ const std::string kIncompleteSentence = "not every change took effect";
 const std::vector<std::string> kTb1Mode = {"tb1_mode_blk_target", "tb1_mode_blk_actual"};
 const std::vector<std::string> kAllModes = {"rb_mode_blk_target", "tb1_mode_blk_target", "tb2_mode_blk_target",
                                             "tb3_mode_blk_target"};
-// The offset method to its last page, the block's Out of Service refused: it stops.
-const Steps kOffsetToEnd = {"--press", "Next", "--press", "Next", "--press", "Next", "--end", "end"};
+// The offset method to its last page, the block's Out of Service refused: it stops (the return to Auto
+// finds the block in Auto, writes nothing and moves on by itself).
+const Steps kOffsetToEnd = {"--press", "Next", "--press", "Next", "--wait", "2500", "--end", "end"};
 // All Out of Service through its four blocks to its last page.
 const Steps kAllBlocksToEnd = {"--press", "Next", "--wait", "2500", "--press", "Next", "--wait", "2500", "--press",
                                "Next", "--wait", "2500", "--press", "Next", "--wait", "2500", "--press", "Next",
@@ -360,6 +361,10 @@ const std::vector<method_scenario::WalkInput> kDisplay3 = {
     {"EnterCustomUnits", -1, {"--set", "tb2_custom_units_3=degF"}}};
 const std::vector<std::string> kDisplay3Items = {"tb2_display_param_sel", "tb2_blk_type_3", "tb2_param_index_3",
                                                  "tb2_blk_tag_3", "tb2_units_type_3", "tb2_custom_units_3"};
+// Display 3 found on another block than the method sets up, so that each of its items is written (a value the
+// device holds already is not).
+const Steps kDisplay3Found = {"--sim", "tb2_blk_type_3=281", "--sim", "tb2_param_index_3=14", "--sim",
+                              "tb2_blk_tag_3=FOUNDTAG"};
 
 // A write the device refuses on a way that ends on a Finish page of the
 // method's own - the display's put-back page or its abort page, the drift
@@ -370,7 +375,8 @@ TEST_F(MethodEndTest, ARefusedWriteEndingOnAFinishPageOfItsOwnSaysTheMethodStopp
   for (const std::string refused :
        {"tb2_custom_units_3", "tb2_blk_tag_3", "tb2_blk_type_3", "tb2_param_index_3", "tb2_display_param_sel"}) {
     rows.push_back({"display 3, " + refused + " refused", {"method", std::to_string(kDisplay)},
-                    {"--sim-refuse", refused}, {"--next-page", "30", "--look", "end"}, 1, "(" + refused + ")",
+                    kDisplay3Found + Steps{"--sim-refuse", refused}, {"--next-page", "30", "--look", "end"}, 1,
+                    "(" + refused + ")",
                     method_scenario::kStopped, kDisplay3Items, kDisplay3Items, {}, kDisplay3});
   }
   rows.push_back({"drift alert, its start write refused", {"method", std::to_string(kDriftAlert)},

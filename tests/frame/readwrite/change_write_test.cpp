@@ -319,14 +319,14 @@ std::vector<std::string> WritesOnTheBus(const std::string& out) {
   return writes;
 }
 
-// A value the device holds already is no write: a batch of such values sends
-// nothing, opens no write lock and takes no block Out of Service, and each is
-// told as written - also on a write-locked device and with a block that never
-// leaves Auto. A write that acts on the device each time it is sent (a
-// calibration method, the calibrator mode, which its block takes only Out of
-// Service) is sent though the device holds its value; the held values beside
-// it are not. Each batch in both orders; read back by a new process, the
-// whole device as found.
+// A value the device holds already is no write: a batch of such values (or
+// one alone) sends nothing, opens no write lock and takes no block Out of
+// Service, and each is told as written - also on a write-locked device and
+// with a block that never leaves Auto. A write that acts on the device each
+// time it is sent (a calibration method, the calibrator mode, which its block
+// takes only Out of Service) is sent though the device holds its value; the
+// held values beside it are not. Each batch in both orders; read back by a
+// new process, the whole device as found.
 TEST_F(ChangeWriteTest, AValueTheDeviceHoldsIsNoWriteButAWriteThatActsIsSent) {
   const std::string sensor129 = "tb1_sensor_type_1=129";
   const std::string lower = std::string(kLower) + "=-150";
@@ -346,9 +346,11 @@ TEST_F(ChangeWriteTest, AValueTheDeviceHoldsIsNoWriteButAWriteThatActsIsSent) {
        {"tb1_sensor_cal_method_1=103", "rb_alert_key=5"}, {"tb1_sensor_cal_method_1"}},
       {"the calibrator mode beside a held item", {"tb1_calibrator_mode=1", "tb2_alert_key=7"}, {},
        {"tb1_calibrator_mode=1", "tb2_alert_key=7"}, {kTarget, "tb1_calibrator_mode", kTarget}},
+      {"one value alone that needs nothing of the device", {"tb2_alert_key=7"}, {}, {"tb2_alert_key=7"}, {}},
   };
   for (const Case& c : cases) {
     for (const bool reversed : {false, true}) {
+      if (reversed && c.batch.size() < 2) continue;
       SCOPED_TRACE(c.name + (reversed ? ", reversed" : ""));
       NewDevice(c.device);
       const std::map<std::string, Shown> found = Settable();

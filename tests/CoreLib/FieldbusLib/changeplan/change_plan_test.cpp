@@ -111,6 +111,8 @@ class Device final : public FieldbusLib::ChangeDevice {
                                          {L"point", 0},    {L"lo", 0},           {L"hi", 100},
                                          {L"b_permitted", kOut | kAuto | kManual}};
   std::set<std::wstring> refused;  // "item=value" or "item": the device refuses it
+  std::set<std::wstring> ignored;  // items whose writes the device answers as taken but does not keep
+  std::size_t reads = 0;           // the reads the device answered
   bool holdBlock = false;          // the block's actual mode never follows its target
   bool linkLostAfterFirst = false; // nothing is answered after the first write
   // The block takes this long to go Out of Service (it leaves at once).
@@ -132,6 +134,7 @@ class Device final : public FieldbusLib::ChangeDevice {
   long leftFrom = kAuto;  // the mode the block is on its way Out of Service from
 
   std::map<std::wstring, com::Variant> Read(const std::vector<std::wstring>& names) override {
+    ++reads;
     std::map<std::wstring, com::Variant> read;
     for (const std::wstring& name : names) {
       if (name == L"b_actual") {
@@ -167,7 +170,7 @@ class Device final : public FieldbusLib::ChangeDevice {
       leftFrom = Actual(L"b");
       outSince = platform::Clock::Now();
     }
-    values[item] = number;
+    if (ignored.count(item) == 0) values[item] = number;
     if (item == L"method" && number == kFactoryTrim && factoryResets) values[L"point"] = 0;
     log.push_back(write);
     return DtmLib::ItemResult(item, Status::kSuccess);
@@ -470,6 +473,8 @@ TEST(ChangePlanTest, EachResultTellsWhatTheDeviceHolds) {
     std::vector<Told> told;           // by step
     std::vector<std::wstring> writes;  // the writes the device took, in order
     ChangeUndo undo = ChangeUndo::kWholeChange;
+    std::set<std::wstring> ignored = {};
+    std::wstring says = {};  // what the first step's result says, in part ("" not checked)
   };
   const std::vector<TellCase> cases = {
       {"a download's value held already, beside another",
@@ -506,12 +511,27 @@ TEST(ChangePlanTest, EachResultTellsWhatTheDeviceHolds) {
        false,
        {kFound, kNeither, kFound},
        {L"b_target=128", L"gated=5", L"b_target=8", L"b_target=128", L"b_target=8"}},
+      // A value alone that needs nothing of the device is judged as every
+      // other change: against the device as read first, and by what it holds
+      // after.
+      {"one value alone that the device holds already", {{L"other", 7}}, {{L"other", 7}}, {}, false, {kChosen}, {}},
+      {"one value alone that the device answers as taken but does not keep",
+       {},
+       {{L"other", 7}},
+       {},
+       false,
+       {kFound},
+       {L"other=7"},
+       ChangeUndo::kWholeChange,
+       {L"other"},
+       L"the device does not hold"},
   };
   for (const TellCase& c : cases) {
     SCOPED_TRACE(c.name);
     Device device;
     for (const auto& [item, value] : c.device) device.values[item] = value;
     device.refused = c.refused;
+    device.ignored = c.ignored;
     device.factoryResets = c.factoryResets;
     const std::vector<FieldbusLib::ChangeStep> steps = StepsOf(c.change);
     device.steps = &steps;
@@ -539,8 +559,34 @@ TEST(ChangePlanTest, EachResultTellsWhatTheDeviceHolds) {
           break;
       }
     }
+    if (!c.says.empty()) {
+      const BSTR message = outcome.results[0].at(0).Message();
+      const std::wstring text = message != nullptr ? message : L"";
+      EXPECT_NE(text.find(c.says), std::wstring::npos) << platform::Narrow(text);
+    }
     EXPECT_EQ(device.values[L"b_target"], found.at(L"b_target"));
     EXPECT_EQ(device.values[L"lock"], found.at(L"lock"));
+  }
+}
+
+// A change of the DTM's own values only (held in its memory, never in the
+// device) reads nothing of the device, before or after: the DTM writes such
+// a value while it answers the device, where a read could not be answered.
+// The same value as a device's item is read first and read back.
+TEST(ChangePlanTest, OnlyAChangeOfTheDtmsOwnValuesLeavesTheDeviceUnread) {
+  for (const bool inMemory : {true, false}) {
+    SCOPED_TRACE(inMemory ? "the DTM's own value" : "a device's item");
+    Device device;
+    std::vector<FieldbusLib::ChangeStep> steps = StepsOf({{L"other", 7}});
+    steps[0].inMemory = inMemory;
+    device.steps = &steps;
+    const FieldbusLib::ChangePlan::Outcome outcome = RunPlan(device, steps, ChangeUndo::kWholeChange);
+    EXPECT_EQ(device.log, std::vector<std::wstring>{L"other=7"});
+    ASSERT_EQ(outcome.results.size(), 1u);
+    ASSERT_EQ(outcome.results[0].size(), 1u);
+    EXPECT_TRUE(DtmLib::IsWrittenStatus(outcome.results[0].at(0).GetStatus()));
+    // Read first, then read back.
+    EXPECT_EQ(device.reads, inMemory ? 0u : 2u);
   }
 }
 
