@@ -115,6 +115,10 @@ struct Move {
   State chosen;
   std::vector<Setting> settings;
   bool pagesOnly = false;  // the same items as another move, boxes set in the other order
+  // What `write` of the settings leaves where a page's ticks leave `chosen`
+  // otherwise: one box of a block's target ticked is one mode on a page, its
+  // own bit set on `write` (none: `chosen`).
+  std::optional<State> written = std::nullopt;
   // The device around the pair: the modes of the blocks it needs, and the
   // blocks held in their mode.
   change_rules::Surroundings surroundings;
@@ -189,12 +193,16 @@ std::vector<Move> ModeMoves(const Rule& rule, const Catalogue& catalogue) {
       if (item.empty()) allBoxes = false;
       move.settings.push_back({item, box.tick ? 1.0 : 0.0});
     }
-    // One target box ticked makes the target that one mode (a block's target
-    // is one mode), whatever else the target held; two ticked are bits.
+    // On a page, one target box ticked makes the target that one mode (a
+    // block's target is one mode), whatever else the target held; two ticked
+    // are bits. `write` of the box sets its bit.
     std::vector<unsigned> tickedTargets;
     for (const Box& box : boxes)
       if (box.onTarget && box.tick) tickedTargets.push_back(box.mask);
-    if (allBoxes && tickedTargets.size() == 1) t = tickedTargets.front();
+    if (allBoxes && tickedTargets.size() == 1 && t != tickedTargets.front()) {
+      move.written = State{{target, t}, {permitted, p}};
+      t = tickedTargets.front();
+    }
     move.chosen = {{target, t}, {permitted, p}};
     if (!allBoxes) move.settings = {{target, static_cast<double>(t)}, {permitted, static_cast<double>(p)}};
     return move;
@@ -870,6 +878,12 @@ struct Row {
   Path path;
   std::optional<PageChoice> page;
 
+  // The pair the row's path chooses: `write` sets a box's own bit.
+  const State& Chosen() const {
+    const bool write = path == Path::WriteInOrder || path == Path::WriteReversed;
+    return write && move->written ? *move->written : move->chosen;
+  }
+
   std::string Name() const {
     std::string name = (rule != nullptr ? rule->Name() : "method " + std::to_string(move->method->functionId)) + " | " +
                        move->name + " | " + PathName(path);
@@ -965,8 +979,8 @@ class ChangeSweepTest : public offline_survey::OfflineSurveyTest {
       case Path::OnlineApply:
       case Path::Download: {
         const Judge judge = row.path == Path::Download ? Judge::Download : Judge::Device;
-        outcome.verdict = change_rules::Judged(move.found, move.chosen, rules_, catalogue_, judge, move.surroundings);
-        outcome.acceptable = outcome.verdict == Verdict::Taken ? move.chosen : move.found;
+        outcome.verdict = change_rules::Judged(move.found, row.Chosen(), rules_, catalogue_, judge, move.surroundings);
+        outcome.acceptable = outcome.verdict == Verdict::Taken ? row.Chosen() : move.found;
         if (row.path == Path::Download)
           outcome.acceptable =
               change_rules::DownloadLeaves(move.found, move.chosen, rules_, catalogue_, move.surroundings);
@@ -1444,11 +1458,12 @@ void ChangeSweepTest::Sweep(std::size_t share, std::size_t shares) {
       // the DTM does not take.
       if (toBeTaken) faults.push_back("the upload from a device that holds a state it takes failed");
     } else {
-      const std::string held = Class(run.held, move.found, move.chosen);
+      const std::string held = Class(run.held, move.found, row.Chosen());
       const bool pairAsExpected = holds(run.held, outcome.acceptable);
       if (!pairAsExpected)
         faults.push_back("the device holds " + held + " (" + StateText(run.held) + "), not " +
-                         Class(outcome.acceptable, move.found, move.chosen) + " (" + StateText(outcome.acceptable) + ")");
+                         Class(outcome.acceptable, move.found, row.Chosen()) + " (" + StateText(outcome.acceptable) +
+                         ")");
       if (!run.othersMoved.empty()) {
         std::string moved;
         for (const std::string& item : run.othersMoved) moved += (moved.empty() ? "" : "; ") + item;
@@ -1487,7 +1502,7 @@ void ChangeSweepTest::Sweep(std::size_t share, std::size_t shares) {
       ++passed;
       continue;
     }
-    std::string fault = what + " | from " + StateText(move.found) + " to " + StateText(move.chosen) +
+    std::string fault = what + " | from " + StateText(move.found) + " to " + StateText(row.Chosen()) +
                         (toBeTaken ? " (taken)" : " (refused)");
     if (!move.surroundings.around.empty()) fault += " | around: " + StateText(move.surroundings.around);
     for (const std::wstring& block : move.surroundings.held) fault += " | held: " + platform::Narrow(block);
