@@ -65,6 +65,7 @@
 #include <vector>
 
 #include "tests/frame/change/ChangeRules.h"
+#include "tests/frame/change/SweepSwitches.h"
 #include "tests/frame/core/DeviceState.h"
 #include "tests/frame/offline/OfflineSurvey.h"
 #include "tests/frame/offline/StoredDataSet.h"
@@ -81,10 +82,7 @@ using offline_survey::Field;
 using offline_survey::Kind;
 namespace fs = std::filesystem;
 
-bool FullSweep() {
-  const char* full = std::getenv("DTM_FULL_SWEEP");
-  return full != nullptr && std::string(full) == "1";
-}
+using sweep_switches::FullSweep;
 
 std::string Text(double number) {
   std::ostringstream out;
@@ -1399,15 +1397,8 @@ void ChangeSweepTest::Sweep(std::size_t share, std::size_t shares) {
       if (!toBeRefused.empty()) rows.push_back(toBeRefused[k % toBeRefused.size()]);
     }
   }
-  // DTM_SWEEP_SHARD=K/N keeps every Nth row from the Kth (from 0), so that a
-  // full sweep can run in several processes side by side.
-  if (const char* shard = std::getenv("DTM_SWEEP_SHARD")) {
-    unsigned k = 0, n = 1;
-    if (std::sscanf(shard, "%u/%u", &k, &n) == 2 && n > 0 && k < n) {
-      std::size_t i = 0;
-      std::erase_if(rows, [&](const Row&) { return i++ % n != k; });
-    }
-  }
+  // DTM_SWEEP_SHARD=K/N: a share of the rows, for a full sweep run in several processes side by side.
+  sweep_switches::KeepShard(rows);
   // Every path has a row (the guard of the CI share: the paths are taken in
   // turn); this test runs every kShares-th row from its own.
   std::map<Path, int> rowsPerPath;

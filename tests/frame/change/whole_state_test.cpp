@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "platform/xml/dom.h"
+#include "tests/frame/change/SweepSwitches.h"
 #include "tests/frame/core/DeviceState.h"
 #include "tests/frame/core/FrameCoreFixture.h"
 #include "tests/frame/offline/StoredDataSet.h"
@@ -42,10 +43,7 @@ using frame_test::Contains;
 using frame_test::RunCommand;
 namespace fs = std::filesystem;
 
-bool FullSweep() {
-  const char* full = std::getenv("DTM_FULL_SWEEP");
-  return full != nullptr && std::string(full) == "1";
-}
+using sweep_switches::FullSweep;
 
 void Append(std::vector<std::string>& args, const std::vector<std::string>& more) {
   args.insert(args.end(), more.begin(), more.end());
@@ -148,15 +146,8 @@ std::vector<Row> Rows() {
       if (!FullSweep() && share.contains(type)) ++turn;
     }
   }
-  // DTM_SWEEP_SHARD=K/N keeps every Nth row from the Kth (from 0), so that
-  // the full sweep can run in several processes side by side.
-  if (const char* shard = std::getenv("DTM_SWEEP_SHARD")) {
-    unsigned k = 0, n = 1;
-    if (std::sscanf(shard, "%u/%u", &k, &n) == 2 && n > 0 && k < n) {
-      std::size_t i = 0;
-      std::erase_if(rows, [&](const Row&) { return i++ % n != k; });
-    }
-  }
+  // DTM_SWEEP_SHARD=K/N: a share of the rows, for a full sweep run in several processes side by side.
+  sweep_switches::KeepShard(rows);
   return rows;
 }
 
