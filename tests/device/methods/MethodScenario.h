@@ -152,6 +152,34 @@ struct Outcome {
       if (s.write) lines.push_back(platform::Narrow(s.item) + "=" + s.value);
     return lines;
   }
+  // The reads of `item` after the first write of `value` to `target`, up to
+  // the next change: a write of `target` again (the way out) or the next
+  // change's first read of the write lock (the lock read right after the
+  // write is the write's own read-back). The write's clock time (-1 when
+  // there was none) and each read's, in ms.
+  struct ReadsAfterWrite {
+    long written = -1;
+    std::vector<long> times;
+  };
+  ReadsAfterWrite ReadsUntilNextChange(const std::wstring& target, const std::string& value,
+                                       const std::wstring& item) const {
+    ReadsAfterWrite reads;
+    bool readBack = false;
+    for (const Service& s : services) {
+      const bool targetWrite = s.write && Covers(s, target);
+      if (reads.written < 0) {
+        if (targetWrite && s.value == value) reads.written = std::lround(s.seconds * 1000);
+      } else if (targetWrite) {
+        break;
+      } else if (!s.write && s.item == L"rb_write_lock") {
+        if (readBack) break;
+        readBack = true;
+      } else if (!s.write && Covers(s, item)) {
+        reads.times.push_back(std::lround(s.seconds * 1000));
+      }
+    }
+    return reads;
+  }
   // Clock times of the reads of an item, in ms after `from` seconds.
   std::vector<long> ReadTimes(const std::wstring& item, double from) const {
     std::vector<long> times;

@@ -9,7 +9,6 @@
 // second is waited for; one that never follows (--sim-mode-hold) still ends
 // the method on its abort page, after every poll it allows.
 #include <chrono>
-#include <cmath>
 #include <string>
 #include <vector>
 
@@ -21,40 +20,7 @@ namespace {
 
 using method_scenario::Outcome;
 using method_scenario::Scenario;
-using method_scenario::Service;
 using Steps = std::vector<std::string>;
-
-// A clock time as whole milliseconds: the clock moves in whole
-// milliseconds, which the transcript prints as seconds with three decimals.
-long Ms(double seconds) { return std::lround(seconds * 1000); }
-
-// The clock time of the first write of 128 to the block's target, and the
-// clock times of the device reads of its actual mode after it, up to the
-// next change (the way out of the method writes the target again), which
-// starts with a read of the write lock (the lock read right after the write
-// is the write's own read-back); in ms.
-struct Polls {
-  long written = -1;
-  std::vector<long> times;
-};
-Polls PollsAfterOutOfService(const Outcome& run) {
-  Polls polls;
-  bool readBack = false;
-  for (const Service& s : run.services) {
-    const bool target = s.write && Outcome::Covers(s, L"tb1_mode_blk_target");
-    if (polls.written < 0) {
-      if (target && s.value == "128") polls.written = Ms(s.seconds);
-    } else if (target) {
-      break;
-    } else if (!s.write && s.item == L"rb_write_lock") {
-      if (readBack) break;
-      readBack = true;
-    } else if (!s.write && Outcome::Covers(s, L"tb1_mode_blk_actual")) {
-      polls.times.push_back(Ms(s.seconds));
-    }
-  }
-  return polls;
-}
 
 struct Row {
   Scenario scenario;
@@ -93,7 +59,9 @@ TEST_F(BusTimeScenarioTest, ABlockThatFollowsWithinASecondIsWaitedForAndOneThatN
     if (!row.message.empty()) {
       EXPECT_EQ(run.looks[0].message, row.message) << run.Transcript();
     }
-    const Polls polls = PollsAfterOutOfService(run);
+    // The reads of the mode after the write of Out of Service, up to the way out's change.
+    const Outcome::ReadsAfterWrite polls =
+        run.ReadsUntilNextChange(L"tb1_mode_blk_target", "128", L"tb1_mode_blk_actual");
     ASSERT_GE(polls.written, 0) << run.Transcript();
     ASSERT_FALSE(polls.times.empty()) << run.Transcript();
     ASSERT_LE(polls.times.size(), row.mostReads) << run.Transcript();

@@ -80,27 +80,11 @@ std::string Everything(const Outcome& run) {
 }
 
 // The clock times of the reads of the block's mode after the method wrote
-// Out of Service to it, in ms after that write, up to the next change (its
-// read of the write lock; the lock read right after the write is the write's
-// own read-back).
+// Out of Service to it, up to the next change, in ms after that write.
 std::vector<long> PollsAfterTheWrite(const Outcome& run) {
+  const Outcome::ReadsAfterWrite reads = run.ReadsUntilNextChange(L"tb1_mode_blk_target", "128", L"tb1_mode_blk_actual");
   std::vector<long> polls;
-  double written = -1;
-  bool readBack = false;
-  for (const Service& s : run.services) {
-    if (s.write && s.item == L"tb1_mode_blk_target") {
-      if (written >= 0) break;  // the way back to Auto
-      if (s.value == "128") written = s.seconds;
-      continue;
-    }
-    if (written < 0 || s.write) continue;
-    if (s.item == L"rb_write_lock") {
-      if (readBack) break;
-      readBack = true;
-      continue;
-    }
-    if (Outcome::Covers(s, L"tb1_mode_blk_actual")) polls.push_back(std::lround((s.seconds - written) * 1000));
-  }
+  for (long at : reads.times) polls.push_back(at - reads.written);
   return polls;
 }
 
